@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/display/BitmapData.h"
+#include "platform/display/DisplayObject.h"
+
+#include <string>
+
+namespace platform {
+
+struct PixelSnapping {
+    static inline const std::string NEVER = "never";
+    static inline const std::string ALWAYS = "always";
+    static inline const std::string AUTO = "auto";
+};
+
+// Shows a BitmapData; its whole rectangle takes touches.
+class Bitmap : public DisplayObject {
+public:
+    explicit Bitmap(BitmapDataPtr data = nullptr, std::string pixelSnapping = PixelSnapping::AUTO,
+                    bool smoothing = false)
+        : data_(std::move(data)), pixelSnapping_(std::move(pixelSnapping)), smoothing_(smoothing) {}
+
+    const BitmapDataPtr& bitmapData() const { return data_; }
+    void setBitmapData(BitmapDataPtr d) {
+        data_ = std::move(d);
+        invalidateContent();
+    }
+    const std::string& pixelSnapping() const { return pixelSnapping_; }
+    void setPixelSnapping(std::string s) { pixelSnapping_ = std::move(s); }
+    bool smoothing() const { return smoothing_; }
+    void setSmoothing(bool s) {
+        smoothing_ = s;
+        invalidateContent();
+    }
+
+    Rectangle contentBounds() const override { return data_ ? data_->rect() : Rectangle{}; }
+    void paintContent(cairo_t* cr, double alpha) const override;
+    bool hitContent(double lx, double ly) const override { return contentBounds().contains(lx, ly); }
+
+private:
+    BitmapDataPtr data_;
+    std::string pixelSnapping_;
+    bool smoothing_;
+};
+
+}  // namespace platform

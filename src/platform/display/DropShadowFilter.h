@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/display/BitmapFilter.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace platform {
+
+class DropShadowFilter : public BitmapFilter {
+public:
+    explicit DropShadowFilter(double distance = 4, double angle = 45, std::uint32_t color = 0, double alpha = 1,
+                              double blurX = 4, double blurY = 4, double strength = 1, int quality = 1,
+                              bool inner = false, bool knockout = false, bool hideObject = false)
+        : distance(distance), angle(angle), color(color), alpha(alpha), blurX(blurX), blurY(blurY),
+          strength(strength), quality(quality), inner(inner), knockout(knockout), hideObject(hideObject) {}
+    std::shared_ptr<BitmapFilter> clone() const override { return std::make_shared<DropShadowFilter>(*this); }
+    double offsetX() const { return distance * std::cos(angle * M_PI / 180); }
+    double offsetY() const { return distance * std::sin(angle * M_PI / 180); }
+    Rectangle padding() const override {
+        if (inner) return {};
+        double l = std::min(0.0, offsetX()) - blurX, t = std::min(0.0, offsetY()) - blurY;
+        double r = std::max(0.0, offsetX()) + blurX, b = std::max(0.0, offsetY()) + blurY;
+        return {l, t, r - l, b - t};
+    }
+
+    double distance, angle;
+    std::uint32_t color;
+    double alpha, blurX, blurY, strength;
+    int quality;
+    bool inner, knockout, hideObject;
+};
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/display/DisplayObject.h"
+#include "platform/display/Graphics.h"
+
+namespace platform {
+
+// A leaf that shows vector drawing; it takes no input of its own.
+class Shape : public DisplayObject {
+public:
+    Shape() : graphics_([this] { invalidateContent(); }) {}
+    Graphics& graphics() { return graphics_; }
+    const Graphics& graphics() const { return graphics_; }
+
+    Rectangle contentBounds() const override { return graphics_.bounds(); }
+    void paintContent(cairo_t* cr, double alpha) const override { graphics_.paint(cr, alpha); }
+    bool hitContent(double lx, double ly) const override { return graphics_.hitTest(lx, ly); }
+
+private:
+    Graphics graphics_;
+};
+
+}  // namespace platform
