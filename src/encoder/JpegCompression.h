@@ -1,0 +1,46 @@
+#pragma once
+
+#include "encoder/JpegErrorTrap.h"
+#include "platform/utils/ByteArray.h"
+
+#include <cstdint>
+#include <cstdio>
+
+// One encoding of a buffer of ARGB pixels into a baseline JFIF stream, written at the output
+// buffer's position through a stream over that buffer. It is driven scanline by scanline so
+// that the caller decides when to give up control. Every failure leaves through an exception
+// after the compression object is destroyed and the stream closed.
+class JpegCompression {
+public:
+    // Opens the stream, allocates the row and starts libjpeg, with all tables written.
+    // A negative width or height throws std::invalid_argument before anything is touched;
+    // libjpeg refusing the picture throws std::runtime_error with libjpeg's message.
+    JpegCompression(platform::ByteArray& pixels, platform::ByteArray& out, int width, int height, int quality);
+    ~JpegCompression();
+    JpegCompression(const JpegCompression&) = delete;
+    JpegCompression& operator=(const JpegCompression&) = delete;
+
+    // Throws std::invalid_argument for a negative width or height, which libjpeg cannot take.
+    static void checkSize(int width, int height);
+
+    bool done() const { return cinfo_.next_scanline >= cinfo_.image_height; }
+    // Reads the next row of pixels (what is left of it), packs it to RGB and compresses it.
+    void writeScanline();
+    // Ends the stream; the output buffer then holds it and stands at position 0.
+    void finish();
+
+private:
+    template <class Step>
+    void guarded(Step&& step);
+    [[noreturn]] void fail();
+    // On failure the position stays after the last byte that reached the buffer.
+    void release(bool keepPosition);
+
+    platform::ByteArray& pixels_;
+    platform::ByteArray& out_;
+    std::size_t rowBytes_;
+    std::FILE* stream_ = nullptr;
+    std::uint8_t* row_ = nullptr;
+    JpegErrorTrap trap_;
+    jpeg_compress_struct cinfo_{};
+};
