@@ -26,7 +26,6 @@ public:
     void kill() { active_ = false; }
     // False once completed, killed, overwritten or its target destroyed.
     bool isActive() const { return active_ && !life_.expired(); }
-    Tweenable* target() const { return target_; }
 
 private:
     friend class TweenEngine;

@@ -2,7 +2,6 @@
 
 #include "platform/tween/Tween.h"
 
-#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -60,10 +59,6 @@ void TweenEngine::update() {
         loop_.removeFrameHandler(frameHandler_);
         frameHandler_ = 0;
     }
-}
-
-std::size_t TweenEngine::runningCount() const {
-    return std::count_if(tweens_.begin(), tweens_.end(), [](const auto& t) { return t->isActive(); });
 }
 
 }  // namespace platform

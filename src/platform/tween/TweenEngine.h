@@ -25,8 +25,6 @@ public:
     void add(std::shared_ptr<Tween> tween);
     // Brings every tween to the loop's time.
     void update();
-    // Tweens not yet completed, killed or overwritten.
-    std::size_t runningCount() const;
 
 private:
     EventLoop& loop_;
