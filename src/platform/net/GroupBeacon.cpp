@@ -1,0 +1,95 @@
+#include "platform/net/GroupBeacon.h"
+
+#include <asio/ip/multicast.hpp>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <system_error>
+
+namespace platform {
+
+namespace {
+// Lets several members, in one process or many, share the group's port.
+void allowSharedPort(asio::ip::udp::socket& s) {
+    s.set_option(asio::ip::udp::socket::reuse_address(true));
+#ifdef SO_REUSEPORT
+    int on = 1;
+    if (setsockopt(s.native_handle(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0)
+        throw std::system_error(errno, std::generic_category(), "SO_REUSEPORT");
+#endif
+}
+}  // namespace
+
+GroupBeacon::GroupBeacon(asio::io_context& io, const asio::ip::udp::endpoint& group) : group_(group), receiver_(io) {}
+
+std::shared_ptr<GroupBeacon> GroupBeacon::open(asio::io_context& io, const asio::ip::udp::endpoint& group,
+                                               const std::vector<asio::ip::address_v4>& interfaces) {
+    std::shared_ptr<GroupBeacon> beacon(new GroupBeacon(io, group));
+    auto& r = beacon->receiver_;
+    r.open(asio::ip::udp::v4());
+    allowSharedPort(r);
+#ifdef IP_MULTICAST_ALL
+    // Otherwise Linux hands this socket every group joined anywhere on the machine.
+    int off = 0;
+    if (setsockopt(r.native_handle(), IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off) != 0)
+        throw std::system_error(errno, std::generic_category(), "IP_MULTICAST_ALL");
+#endif
+    // Bound to the group address, the socket takes datagrams for this group only.
+    r.bind(group);
+
+    std::error_code lastError;
+    for (const auto& iface : interfaces) {
+        asio::error_code ec;
+        r.set_option(asio::ip::multicast::join_group(group.address().to_v4(), iface), ec);
+        asio::ip::udp::socket s(io);
+        if (!ec) s.open(asio::ip::udp::v4(), ec);
+        if (!ec) s.bind({iface, 0}, ec);
+        if (!ec) s.set_option(asio::ip::multicast::outbound_interface(iface), ec);
+        if (!ec) s.set_option(asio::ip::multicast::enable_loopback(true), ec);
+        if (!ec) s.set_option(asio::ip::multicast::hops(1), ec);
+        if (!ec) s.non_blocking(true, ec);
+        if (ec) {
+            lastError = ec;
+            continue;
+        }
+        beacon->senders_.push_back(std::move(s));
+    }
+    if (beacon->senders_.empty()) throw std::system_error(lastError, "joining " + group.address().to_string());
+    return beacon;
+}
+
+void GroupBeacon::start(Handler handler) {
+    handler_ = std::move(handler);
+    receive();
+}
+
+void GroupBeacon::send(const std::vector<std::uint8_t>& datagram) {
+    for (auto& s : senders_) {
+        asio::error_code ec;
+        s.send_to(asio::buffer(datagram), group_, 0, ec);
+    }
+}
+
+void GroupBeacon::close() {
+    handler_ = nullptr;
+    asio::error_code ec;
+    receiver_.close(ec);
+    for (auto& s : senders_) s.close(ec);
+}
+
+void GroupBeacon::receive() {
+    receiver_.async_receive_from(asio::buffer(buffer_), from_,
+                                 [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
+                                     if (!self->handler_) return;
+                                     // A datagram error concerns that datagram only; keep listening.
+                                     if (!ec) {
+                                         // A copy: the handler may close this beacon while it runs.
+                                         Handler handler = self->handler_;
+                                         handler(self->buffer_.data(), n, self->from_);
+                                     }
+                                     if (self->handler_) self->receive();
+                                 });
+}
+
+}  // namespace platform

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/net/PropertyBag.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+// The byte forms of a peer group: the beacon a member multicasts, the hello that opens a
+// link, and the record frames on a link (4-byte big-endian length, then a MessagePack map).
+// Every decoder takes untrusted bytes and answers nothing rather than throw.
+class GroupWire {
+public:
+    // Largest record body a link sends or accepts.
+    static constexpr std::size_t kMaxRecordBytes = std::size_t(64) << 20;
+    static constexpr std::size_t kLengthBytes = 4;
+    static constexpr std::size_t kBeaconBytes = 23;
+    static constexpr std::size_t kHelloBytes = 21;
+
+    struct Beacon {
+        std::uint64_t digest = 0;
+        std::uint64_t member = 0;
+        std::uint16_t port = 0;  // where the member accepts links
+    };
+    struct Hello {
+        std::uint64_t digest = 0;
+        std::uint64_t member = 0;
+    };
+    using Bytes = std::vector<std::uint8_t>;
+    // Frames are shared by every link they are queued on, so a record is encoded once.
+    using Frame = std::shared_ptr<const Bytes>;
+
+    static Bytes encodeBeacon(const Beacon& beacon);
+    static std::optional<Beacon> decodeBeacon(const std::uint8_t* data, std::size_t size);
+    static Bytes encodeHello(const Hello& hello);
+    static std::optional<Hello> decodeHello(const std::uint8_t* data, std::size_t size);
+
+    // Length prefix and body; throws std::length_error when the body would exceed the cap.
+    static Frame encodeRecord(const PropertyBag& record);
+    // The body length a prefix announces; none when it is zero or over the cap.
+    static std::optional<std::size_t> decodeLength(const std::uint8_t* prefix);
+    // A body of exactly one map of text keys to supported values; anything else is none.
+    static std::optional<PropertyBag> decodeRecord(const std::uint8_t* data, std::size_t size);
+};
+
+}  // namespace platform
