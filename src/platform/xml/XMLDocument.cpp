@@ -1,6 +1,5 @@
 #include "platform/xml/XMLDocument.h"
 
-#include "platform/xml/XMLParseError.h"
 
 #include <pugixml.hpp>
 

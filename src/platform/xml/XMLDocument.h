@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/xml/XMLNode.h"
+#include "platform/xml/XMLParseError.h"
 
 #include <memory>
 #include <string>
