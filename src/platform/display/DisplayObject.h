@@ -47,11 +47,12 @@ public:
     bool visible() const { return visible_; }
     void setVisible(bool v);
 
-    // The size of the bounds in the parent's coordinates; writing it scales the object.
+    // The size of the bounds in the parent's coordinates; writing it scales the object
+    // (text fields resize their box instead).
     double width() const;
-    void setWidth(double w);
+    virtual void setWidth(double w);
     double height() const;
-    void setHeight(double h);
+    virtual void setHeight(double h);
 
     const Matrix& matrix() const { return matrix_; }
     void setMatrix(const Matrix& m);
@@ -63,6 +64,7 @@ public:
     // Filters are copied in and out, as the runtime does.
     FilterList filters() const;
     void setFilters(const FilterList& f);
+    bool hasFilters() const { return !filters_.empty(); }
 
     bool cacheAsBitmap() const { return cacheAsBitmap_; }
     void setCacheAsBitmap(bool v) { cacheAsBitmap_ = v; }
@@ -103,7 +105,8 @@ public:
     void invalidateContent();
     void invalidateTransform();
     bool changed() const { return changed_; }
-    void clearChanged() { changed_ = false; }
+    // The renderer clears the flag once it has painted the object.
+    void clearChanged() const { changed_ = false; }
     static std::uint64_t generation() { return generation_; }
     // A change outside the tree's own state (pixels of a shown bitmap) that needs a repaint.
     static void noteChange() { ++generation_; }
@@ -129,7 +132,7 @@ private:
     std::optional<Matrix> cacheAsBitmapMatrix_;
     std::optional<Rectangle> scrollRect_;
     DisplayObjectContainer* parent_ = nullptr;
-    bool changed_ = true;
+    mutable bool changed_ = true;
     static inline std::uint64_t generation_ = 1;
 };
 
