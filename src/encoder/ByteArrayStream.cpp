@@ -1,6 +1,6 @@
 #include "encoder/ByteArrayStream.h"
 
-#include "encoder/CookieStream.h"
+#include "encoder/CookieIo.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "encoder/CookieStream.h"
+#include "encoder/CookieIo.h"
 
 #include <algorithm>
 #include <climits>
