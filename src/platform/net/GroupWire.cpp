@@ -114,10 +114,12 @@ std::optional<PropertyValue::Date> readTimestamp(const msgpack::object_ext& ext)
         default:
             return std::nullopt;
     }
-    // Seconds beyond what milliseconds in 64 bits can hold are not a date we can carry.
-    const std::int64_t maxSec = std::numeric_limits<std::int64_t>::max() / 1000 - 1;
-    if (nsec >= 1000000000 || sec > maxSec || sec < -maxSec) return std::nullopt;
-    return PropertyValue::Date{sec * 1000 + std::int64_t(nsec / 1000000)};
+    if (nsec >= 1000000000) return std::nullopt;
+    // Times beyond what milliseconds in 64 bits can hold are not a date we can carry.
+    __int128 ms = __int128(sec) * 1000 + nsec / 1000000;
+    if (ms > std::numeric_limits<std::int64_t>::max() || ms < std::numeric_limits<std::int64_t>::min())
+        return std::nullopt;
+    return PropertyValue::Date{static_cast<std::int64_t>(ms)};
 }
 
 std::optional<PropertyValue> readValue(const msgpack::object& o) {
@@ -200,8 +202,9 @@ std::optional<std::size_t> GroupWire::decodeLength(const std::uint8_t* prefix) {
 }
 
 std::optional<PropertyBag> GroupWire::decodeRecord(const std::uint8_t* data, std::size_t size) {
-    // A flat map only: no arrays, no nesting, extensions no larger than a timestamp.
-    const msgpack::unpack_limit limits(0, kMaxProperties, kMaxRecordBytes, kMaxRecordBytes, 12, 1);
+    // A flat map only: no arrays, no nesting, extensions no larger than a timestamp (the
+    // extension limit counts its type byte).
+    const msgpack::unpack_limit limits(0, kMaxProperties, kMaxRecordBytes, kMaxRecordBytes, 13, 1);
     try {
         std::size_t offset = 0;
         msgpack::object_handle handle = msgpack::unpack(reinterpret_cast<const char*>(data), size, offset,
