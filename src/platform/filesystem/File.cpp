@@ -106,6 +106,8 @@ File File::resolvePath(std::string_view relative) const {
     return File((std::filesystem::path(path_) / std::filesystem::path(relative)).lexically_normal(), Normalised{});
 }
 
+File File::parent() const { return File(std::filesystem::path(path_).parent_path(), Normalised{}); }
+
 bool File::exists() const {
     std::error_code ec;
     return std::filesystem::exists(path_, ec);

@@ -22,6 +22,8 @@ public:
 
     // `relative` taken from this directory; "." and ".." are resolved.
     File resolvePath(std::string_view relative) const;
+    // The directory that holds this path (the root is its own parent).
+    File parent() const;
     bool exists() const;
     bool isDirectory() const;
     // The last part of the path.

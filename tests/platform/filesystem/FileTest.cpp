@@ -81,6 +81,8 @@ TEST_F(FileTest, ResolvePathAndStorageDirectory) {
     EXPECT_EQ(store.resolvePath("../x").nativePath(), (dir_ / "store" / "x").string());
     EXPECT_EQ(store.resolvePath("/etc").nativePath(), "/etc");
     EXPECT_FALSE(settings.exists());
+    EXPECT_EQ(settings.parent(), store);
+    EXPECT_EQ(File("/").parent(), File("/"));
 }
 
 TEST_F(FileTest, WriteReadDeleteAndMove) {
