@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,13 +36,6 @@ std::filesystem::path defaultStorage() {
     return base / ".local" / "share" / "tavolex";
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string percentDecode(std::string_view s) {
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -49,10 +43,12 @@ std::string percentDecode(std::string_view s) {
             out += s[i];
             continue;
         }
-        int hi = i + 2 < s.size() ? hexValue(s[i + 1]) : -1;
-        int lo = i + 2 < s.size() ? hexValue(s[i + 2]) : -1;
-        if (hi < 0 || lo < 0) throw std::invalid_argument("malformed percent-encoding in file URL");
-        out += static_cast<char>(hi * 16 + lo);
+        unsigned char byte = 0;
+        const char* hex = s.data() + i + 1;
+        if (i + 2 >= s.size() || std::from_chars(hex, hex + 2, byte, 16).ptr != hex + 2) {
+            throw std::invalid_argument("malformed percent-encoding in file URL");
+        }
+        out += static_cast<char>(byte);
         i += 2;
     }
     return out;

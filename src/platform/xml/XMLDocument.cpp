@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <vector>
 
@@ -41,22 +42,9 @@ std::optional<std::uint32_t> parseCharRef(std::string_view ref) {
         base = 16;
         ref.remove_prefix(1);
     }
-    if (ref.empty() || ref.size() > 8) return std::nullopt;
     std::uint32_t cp = 0;
-    for (char c : ref) {
-        int d;
-        if (c >= '0' && c <= '9') {
-            d = c - '0';
-        } else if (base == 16 && c >= 'a' && c <= 'f') {
-            d = c - 'a' + 10;
-        } else if (base == 16 && c >= 'A' && c <= 'F') {
-            d = c - 'A' + 10;
-        } else {
-            return std::nullopt;
-        }
-        cp = cp * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(d);
-    }
-    if (!isXmlChar(cp)) return std::nullopt;
+    auto [end, ec] = std::from_chars(ref.data(), ref.data() + ref.size(), cp, base);
+    if (ref.empty() || ec != std::errc() || end != ref.data() + ref.size() || !isXmlChar(cp)) return std::nullopt;
     return cp;
 }
 
