@@ -26,7 +26,7 @@ public:
     File parent() const;
     bool exists() const;
     bool isDirectory() const;
-    // The last part of the path.
+    // The last component of the path.
     std::string name() const;
     // The text of the name after its last dot; none when the name has no dot.
     std::optional<std::string> extension() const;
