@@ -1,6 +1,7 @@
 #include "platform/display/BitmapData.h"
 
 #include "platform/display/DisplayObject.h"
+#include "platform/render/Argb.h"
 #include "platform/render/Renderer.h"
 
 #include <algorithm>
@@ -8,24 +9,6 @@
 #include <stdexcept>
 
 namespace platform {
-
-namespace {
-// Premultiplied native pixel to straight ARGB.
-std::uint32_t unpremultiply(std::uint32_t p) {
-    std::uint32_t a = p >> 24;
-    if (a == 0) return 0;
-    if (a == 255) return p;
-    auto ch = [&](int shift) { return std::min<std::uint32_t>(255, (((p >> shift) & 0xff) * 255 + a / 2) / a); };
-    return (a << 24) | (ch(16) << 16) | (ch(8) << 8) | ch(0);
-}
-
-std::uint32_t premultiply(std::uint32_t p) {
-    std::uint32_t a = p >> 24;
-    if (a == 255) return p;
-    auto ch = [&](int shift) { return (((p >> shift) & 0xff) * a + 127) / 255; };
-    return (a << 24) | (ch(16) << 16) | (ch(8) << 8) | ch(0);
-}
-}  // namespace
 
 BitmapData::BitmapData(int width, int height, bool transparent, std::uint32_t fillColor)
     : width_(width), height_(height), transparent_(transparent) {
@@ -54,14 +37,14 @@ std::uint32_t BitmapData::getPixel32(int x, int y) const {
     cairo_surface_flush(surface_);
     auto* row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
     std::uint32_t p = reinterpret_cast<const std::uint32_t*>(row)[x];
-    return transparent_ ? unpremultiply(p) : (p | 0xFF000000);
+    return transparent_ ? Argb::unpremultiply(p) : (p | 0xFF000000);
 }
 
 void BitmapData::setPixel32(int x, int y, std::uint32_t argb) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     cairo_surface_flush(surface_);
     auto* row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
-    reinterpret_cast<std::uint32_t*>(row)[x] = transparent_ ? premultiply(argb) : (argb | 0xFF000000);
+    reinterpret_cast<std::uint32_t*>(row)[x] = transparent_ ? Argb::premultiply(argb) : (argb | 0xFF000000);
     cairo_surface_mark_dirty(surface_);
     markChanged();
 }
@@ -79,7 +62,7 @@ ByteArray BitmapData::getPixels(const Rectangle& r) const {
     for (int y = y0; y < y0 + h; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(base + y * stride);
         for (int x = x0; x < x0 + w; ++x) {
-            std::uint32_t p = transparent_ ? unpremultiply(row[x]) : (row[x] | 0xFF000000);
+            std::uint32_t p = transparent_ ? Argb::unpremultiply(row[x]) : (row[x] | 0xFF000000);
             *o++ = std::uint8_t(p >> 24);
             *o++ = std::uint8_t(p >> 16);
             *o++ = std::uint8_t(p >> 8);
@@ -100,7 +83,7 @@ void BitmapData::setPixels(const Rectangle& r, ByteArray& in) {
         auto* row = reinterpret_cast<std::uint32_t*>(base + y * stride);
         for (int x = x0; x < x0 + w; ++x) {
             std::uint32_t p = in.readUnsignedInt();
-            row[x] = transparent_ ? premultiply(p) : (p | 0xFF000000);
+            row[x] = transparent_ ? Argb::premultiply(p) : (p | 0xFF000000);
         }
     }
     cairo_surface_mark_dirty(surface_);

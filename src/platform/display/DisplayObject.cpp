@@ -88,7 +88,8 @@ void DisplayObject::setMatrix(const Matrix& m) {
 void DisplayObject::setAlpha(double v) {
     if (alpha_ == v) return;
     alpha_ = v;
-    invalidateContent();
+    // Alpha is applied when the object is composited, so its own image stays valid.
+    invalidateTransform();
 }
 
 void DisplayObject::setVisible(bool v) {
@@ -174,7 +175,9 @@ Rectangle DisplayObject::getBounds(const DisplayObject* space) const {
     }
     if (scrollRect_) own = Rectangle{0, 0, scrollRect_->width, scrollRect_->height};
     if (!space || space == this) return own;
-    // From this object's space to the target's: up to the stage, then down.
+    // From this object's space to the target's: up to the stage, then down. The clipped
+    // window lies at the scroll position of the content the concatenated matrix maps.
+    if (scrollRect_) own.x = scrollRect_->x, own.y = scrollRect_->y;
     Matrix toTarget = concatenatedMatrix().concatenated(space->concatenatedMatrix().inverted());
     return toTarget.transformRect(own);
 }

@@ -7,6 +7,7 @@
 
 namespace platform {
 
+// A blurred copy of the object's outline in one colour, offset by distance and angle.
 class DropShadowFilter : public BitmapFilter {
 public:
     explicit DropShadowFilter(double distance = 4, double angle = 45, std::uint32_t color = 0, double alpha = 1,
@@ -19,8 +20,9 @@ public:
     double offsetY() const { return distance * std::sin(angle * M_PI / 180); }
     Rectangle padding() const override {
         if (inner) return {};
-        double l = std::min(0.0, offsetX()) - blurX, t = std::min(0.0, offsetY()) - blurY;
-        double r = std::max(0.0, offsetX()) + blurX, b = std::max(0.0, offsetY()) + blurY;
+        double rx = blurReach(blurX, quality), ry = blurReach(blurY, quality);
+        double l = std::min(0.0, offsetX()) - rx, t = std::min(0.0, offsetY()) - ry;
+        double r = std::max(0.0, offsetX()) + rx, b = std::max(0.0, offsetY()) + ry;
         return {l, t, r - l, b - t};
     }
 

@@ -6,6 +6,7 @@
 
 namespace platform {
 
+// A blurred copy of the object's outline in one colour, around it or inside its edges.
 class GlowFilter : public BitmapFilter {
 public:
     explicit GlowFilter(std::uint32_t color = 0xFF0000, double alpha = 1, double blurX = 6, double blurY = 6,
@@ -14,7 +15,9 @@ public:
           inner(inner), knockout(knockout) {}
     std::shared_ptr<BitmapFilter> clone() const override { return std::make_shared<GlowFilter>(*this); }
     Rectangle padding() const override {
-        return inner ? Rectangle{} : Rectangle{-blurX, -blurY, 2 * blurX, 2 * blurY};
+        if (inner) return {};
+        double rx = blurReach(blurX, quality), ry = blurReach(blurY, quality);
+        return {-rx, -ry, 2 * rx, 2 * ry};
     }
 
     std::uint32_t color;

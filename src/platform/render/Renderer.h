@@ -2,10 +2,14 @@
 
 #include "platform/geom/ColorTransform.h"
 #include "platform/geom/Matrix.h"
+#include "platform/render/FilterCache.h"
+#include "platform/render/FilterEffects.h"
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -31,6 +35,18 @@ public:
                          const ColorTransform* ct, bool smoothing);
     static void drawBitmapInto(cairo_surface_t* target, const BitmapData& source, const Matrix& m,
                                const ColorTransform* ct, bool smoothing);
+
+    // Filtered images kept for the next frame (for tests and diagnostics).
+    std::size_t cachedImages() const { return cache_.size(); }
+
+private:
+    // Background and tree; with `cache` the images are reused and the changed flags settled.
+    void paintTree(cairo_t* cr, const Stage& stage, FilterCache* cache);
+
+    FilterEffects effects_;
+    FilterCache cache_;
+    std::vector<FilterCache::BitmapStamp> shown_;  // the bitmaps of the last paint
+    std::uint64_t paintedGeneration_ = 0;
 };
 
 }  // namespace platform
