@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <ctime>
 #include <numbers>
-#include <random>
 
 namespace {
 
@@ -182,7 +181,3 @@ platform::ByteArray DataTools::decodeToByteArrayBase64(std::string_view text) {
     return result;
 }
 
-double DataTools::uniformRandom() {
-    static std::mt19937_64 engine{std::random_device{}()};
-    return std::uniform_real_distribution<double>(0.0, 1.0)(engine);
-}

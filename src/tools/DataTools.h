@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/Random.h"
+
 #include "platform/geom/Point.h"
 #include "platform/utils/ByteArray.h"
 #include "platform/xml/XMLDocument.h"
@@ -30,7 +32,7 @@ public:
     static double getAngle(const platform::Point& p1, const platform::Point& p2);
     // Takes every entry out of `list` in random order; the last one taken stays in `list`.
     template <class T>
-    static std::vector<T> shuffleArray(std::vector<T>& list, const std::function<double()>& random = uniformRandom);
+    static std::vector<T> shuffleArray(std::vector<T>& list, const std::function<double()>& random = platform::random);
     // "mm:ss", minutes not limited to two digits.
     static std::string secondsToString(std::uint32_t seconds);
     // The local date as "dd.mm.yyyy".
@@ -50,9 +52,6 @@ public:
     // Characters outside the alphabet are not skipped but count as -1; a last group cut
     // short ends where its characters end, as if padded.
     static platform::ByteArray decodeToByteArrayBase64(std::string_view text);
-
-    // A uniformly distributed number in [0, 1).
-    static double uniformRandom();
 
 private:
     static inline const std::string BASE64_CHARS =
