@@ -147,10 +147,10 @@ bool NetGroup::dropMember(std::uint64_t id) {
 }
 
 bool NetGroup::report(const std::string& code, const std::string& level, std::optional<PropertyBag> message,
-                      std::uint64_t peer) {
+                      std::optional<std::uint64_t> peer) {
     std::weak_ptr<void> life = lifeToken();
     NetStatusEvent e(NetStatusEvent::NET_STATUS, false, false,
-                     {code, level, std::move(message), peer ? peerIDText(peer) : std::string()});
+                     {code, level, std::move(message), peer ? peerIDText(*peer) : std::string()});
     // A throwing listener must not unwind through the network code that delivered the event.
     try {
         dispatchEvent(e);

@@ -70,7 +70,7 @@ private:
     // Each returns false when a listener closed or destroyed the group meanwhile.
     bool dropMember(std::uint64_t id);
     bool report(const std::string& code, const std::string& level, std::optional<PropertyBag> message = std::nullopt,
-                std::uint64_t peer = 0);
+                std::optional<std::uint64_t> peer = std::nullopt);
 
     void linkIdentified(GroupLink& link) override;
     void linkRecord(GroupLink& link, PropertyBag record) override;
