@@ -1,0 +1,98 @@
+#include "platform/display/SvgDrawing.h"
+
+#include <librsvg/rsvg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace platform {
+
+namespace {
+// Parsed files live as long as the process: symbols are made again and again.
+RsvgHandle* parsedFile(const std::string& path) {
+    static std::unordered_map<std::string, RsvgHandle*> files;
+    if (auto it = files.find(path); it != files.end()) return it->second;
+    GError* error = nullptr;
+    RsvgHandle* h = rsvg_handle_new_from_file(path.c_str(), &error);
+    if (!h) {
+        std::string why = error ? error->message : "unknown error";
+        if (error) g_error_free(error);
+        throw std::runtime_error("cannot read SVG " + path + ": " + why);
+    }
+    files.emplace(path, h);
+    return h;
+}
+
+// Raster edges are capped so that a huge scale cannot ask for a giant surface.
+constexpr double kMaxRasterEdge = 8192;
+}  // namespace
+
+SvgDrawing::SvgDrawing(const std::string& path, double left, double top, double width, double height)
+    : path_(path), handle_(nullptr), rect_{left, top, width, height} {
+    if (!(width > 0 && height > 0) || !std::isfinite(left + top + width + height))
+        throw std::invalid_argument("SvgDrawing needs a finite rectangle with area");
+    handle_ = parsedFile(path);
+}
+
+SvgDrawing::~SvgDrawing() {
+    if (raster_) cairo_surface_destroy(raster_);
+    if (hitRaster_) cairo_surface_destroy(hitRaster_);
+}
+
+cairo_surface_t* SvgDrawing::rasterise(double sx, double sy) const {
+    int w = int(std::ceil(rect_.width * sx)), h = int(std::ceil(rect_.height * sy));
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, w), std::max(1, h));
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, sx, sy);
+    RsvgRectangle viewport{0, 0, rect_.width, rect_.height};
+    GError* error = nullptr;
+    // A document that fails to render shows nothing; the file was already parsed once.
+    if (!rsvg_handle_render_document(handle_, cr, &viewport, &error) && error) g_error_free(error);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    return s;
+}
+
+void SvgDrawing::paintContent(cairo_t* cr, double alpha) const {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double sx = std::min(std::hypot(m.xx, m.yx), kMaxRasterEdge / rect_.width);
+    double sy = std::min(std::hypot(m.xy, m.yy), kMaxRasterEdge / rect_.height);
+    if (!(sx > 0 && sy > 0)) return;
+    if (!raster_ || std::abs(sx - rasterScaleX_) > 1e-9 || std::abs(sy - rasterScaleY_) > 1e-9) {
+        if (raster_) cairo_surface_destroy(raster_);
+        raster_ = rasterise(sx, sy);
+        rasterScaleX_ = sx;
+        rasterScaleY_ = sy;
+    }
+    cairo_save(cr);
+    cairo_translate(cr, rect_.x, rect_.y);
+    cairo_scale(cr, 1 / sx, 1 / sy);
+    cairo_matrix_t d;
+    cairo_get_matrix(cr, &d);
+    // On whole device pixels at the raster's own scale the copy is exact.
+    auto near = [](double v, double to) { return std::abs(v - to) < 1e-9; };
+    bool exact = near(d.xx, 1) && near(d.yx, 0) && near(d.xy, 0) && near(d.yy, 1) && near(d.x0, std::round(d.x0)) &&
+                 near(d.y0, std::round(d.y0));
+    cairo_set_source_surface(cr, raster_, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), exact ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(raster_), cairo_image_surface_get_height(raster_));
+    cairo_clip(cr);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+}
+
+bool SvgDrawing::hitContent(double lx, double ly) const {
+    if (!rect_.contains(lx, ly)) return false;
+    if (!hitRaster_) hitRaster_ = rasterise(1, 1);
+    int x = int(std::floor(lx - rect_.x)), y = int(std::floor(ly - rect_.y));
+    if (x < 0 || y < 0 || x >= cairo_image_surface_get_width(hitRaster_) ||
+        y >= cairo_image_surface_get_height(hitRaster_))
+        return false;
+    const unsigned char* row = cairo_image_surface_get_data(hitRaster_) + y * cairo_image_surface_get_stride(hitRaster_);
+    return (reinterpret_cast<const std::uint32_t*>(row)[x] >> 24) > 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/display/DisplayObject.h"
+
+#include <string>
+
+typedef struct _RsvgHandle RsvgHandle;
+
+namespace platform {
+
+// A leaf showing an SVG file, its view box mapped onto a rectangle of its own coordinates.
+// Each file is parsed once per process; the drawing keeps a rasterisation for the device
+// scale it was last painted at, so a still drawing costs a blit.
+class SvgDrawing : public DisplayObject {
+public:
+    // Throws std::runtime_error when the file cannot be read as SVG and std::invalid_argument
+    // for a rectangle without area.
+    SvgDrawing(const std::string& path, double left, double top, double width, double height);
+    ~SvgDrawing() override;
+
+    const std::string& path() const { return path_; }
+
+    Rectangle contentBounds() const override { return rect_; }
+    void paintContent(cairo_t* cr, double alpha) const override;
+    // The drawn pixels count (alpha above 0 at scale 1).
+    bool hitContent(double lx, double ly) const override;
+
+private:
+    // The drawing rendered at sx by sy device pixels per unit, in a new surface.
+    cairo_surface_t* rasterise(double sx, double sy) const;
+
+    std::string path_;
+    RsvgHandle* handle_;  // owned by the process-wide cache of parsed files
+    Rectangle rect_;
+    mutable cairo_surface_t* raster_ = nullptr;
+    mutable double rasterScaleX_ = 0, rasterScaleY_ = 0;
+    mutable cairo_surface_t* hitRaster_ = nullptr;
+};
+
+}  // namespace platform
