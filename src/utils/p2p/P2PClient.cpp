@@ -1,0 +1,76 @@
+#include "utils/p2p/P2PClient.h"
+
+#include "platform/filesystem/FileStream.h"
+#include "utils/p2p/P2PObjectFactory.h"
+#include "utils/p2p/events/P2PEvent.h"
+
+#include <stdexcept>
+
+P2PClient::P2PClient(const std::string& group, std::string user, std::string userName)
+    : _specs(group), _user(std::move(user)), _userName(std::move(userName)) {
+    _connection.connect(platform::NetConnection::SERVERLESS);
+    // The status comes on a later turn, so listening after the call is in time.
+    _connection.addEventListener(platform::NetStatusEvent::NET_STATUS, this, &P2PClient::statusHandler);
+    _specs.setPostingEnabled(true);
+    _specs.setRoutingEnabled(true);
+    _specs.setObjectReplicationEnabled(true);
+    _specs.setIpMulticastMemberUpdatesEnabled(true);
+    _specs.addIPMulticastAddress(MULTICAST_ADDRESS);
+}
+
+void P2PClient::statusHandler(platform::NetStatusEvent& e) {
+    if (e.target() == &_connection) {
+        if (e.info.code != "NetConnection.Connect.Success" || _group) return;
+        _group = std::make_unique<platform::NetGroup>(_connection, _specs.groupspecWithoutAuthorizations());
+        _group->addEventListener(platform::NetStatusEvent::NET_STATUS, this, &P2PClient::statusHandler);
+    } else if (_group && e.target() == _group.get()) {
+        if (e.info.code == "NetGroup.SendTo.Notify") receive(e);
+    }
+}
+
+void P2PClient::receive(const platform::NetStatusEvent& e) {
+    // What a peer sends cannot stop this client: a record that makes no sense, or a listener
+    // that cannot handle it, costs that one record only.
+    try {
+        if (!e.info.message) return;
+        auto record = P2PObjectFactory::getObject(*e.info.message);
+        if (!record) return;
+        P2PEvent event(record->type() == P2PObjectFactory::TYPE_FILE ? P2PEvent::FILE_RECEIVED : P2PEvent::MESSAGE_RECEIVED,
+                       record);
+        dispatchEvent(event);
+    } catch (const std::exception&) {
+    }
+}
+
+void P2PClient::post(const P2PMessage& record) {
+    if (!_group) throw std::logic_error("P2PClient has not joined its group yet");
+    _group->sendToAllNeighbors(record.toPropertyBag());
+}
+
+void P2PClient::sendText(const std::string& message, const std::string& receip) {
+    P2PMessage record(_user, message, receip);
+    record.setUserName(_userName);
+    post(record);
+}
+
+P2PMessagePtr P2PClient::sendMessageObject(const P2PMessagePtr& record) {
+    record->setUserName(_userName);
+    post(*record);
+    if (std::dynamic_pointer_cast<P2PFile>(record)) {
+        P2PEvent sent(P2PEvent::FILE_SENT, record);
+        dispatchEvent(sent);
+    }
+    return record;
+}
+
+P2PFilePtr P2PClient::sendFile(const platform::File& file, const std::string& message) {
+    auto bytes = std::make_shared<platform::ByteArray>();
+    platform::FileStream stream;
+    stream.open(file, platform::FileMode::READ);
+    stream.readBytes(*bytes);
+    stream.close();
+    auto record = std::make_shared<P2PFile>(_user, message, bytes, file.name(), file.url());
+    record->setUserName(_userName);
+    post(*record);
+    return record;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/events/EventDispatcher.h"
+#include "platform/filesystem/File.h"
+#include "platform/net/GroupSpecifier.h"
+#include "platform/net/NetConnection.h"
+#include "platform/net/NetGroup.h"
+#include "platform/net/NetStatusEvent.h"
+#include "utils/p2p/P2PFile.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The link to the party's peer group. It connects and joins the group by itself, stamps its
+// user name on every record it posts, and turns each record received from the group into a
+// P2PEvent: "messageFromPeer" for a text record, "fileFromPeer" for a file. It filters
+// nothing; the record's receip says whom it is for. Beacons and links use the interfaces of
+// platform::NetworkSettings.
+class P2PClient : public platform::EventDispatcher {
+public:
+    static inline const std::string MULTICAST_ADDRESS = "225.225.0.1:30303";
+
+    P2PClient(const std::string& group, std::string user, std::string userName = std::string());
+
+    // Each send throws std::logic_error before the group is joined; the record was built
+    // (and, for sendMessageObject, stamped) all the same.
+    void sendText(const std::string& message, const std::string& receip = P2PMessage::RECEIVE_ALL);
+    // Stamps the caller's own record, posts it and, for a file, reports "fileToPeer".
+    P2PMessagePtr sendMessageObject(const P2PMessagePtr& record);
+    // Reads the whole file (IOError when it cannot be read) and posts it to everybody.
+    P2PFilePtr sendFile(const platform::File& file, const std::string& message = std::string());
+
+    // The group reports no neighbour list; always none.
+    std::optional<std::vector<std::string>> neighbours() const { return std::nullopt; }
+
+    const std::string& userName() const { return _userName; }
+    void setUserName(std::string userName) { _userName = std::move(userName); }
+
+private:
+    void statusHandler(platform::NetStatusEvent& e);
+    void receive(const platform::NetStatusEvent& e);
+    void post(const P2PMessage& record);
+
+    platform::NetConnection _connection;
+    platform::GroupSpecifier _specs;
+    std::unique_ptr<platform::NetGroup> _group;
+    std::string _user;
+    std::string _userName;
+};
