@@ -27,6 +27,14 @@ BitmapData::BitmapData(cairo_surface_t* surface)
 
 BitmapData::~BitmapData() { cairo_surface_destroy(surface_); }
 
+std::array<int, 4> BitmapData::pixelArea(const Rectangle& r) const {
+    // Whole pixels within the bitmap; a rectangle with no finite extent covers none.
+    if (!std::isfinite(r.x + r.y + r.width + r.height)) return {0, 0, 0, 0};
+    Rectangle c = r.intersection(rect());
+    if (c.isEmpty()) return {0, 0, 0, 0};
+    return {int(std::floor(c.x)), int(std::floor(c.y)), int(std::ceil(c.width)), int(std::ceil(c.height))};
+}
+
 void BitmapData::markChanged() {
     ++version_;
     DisplayObject::noteChange();
@@ -50,9 +58,7 @@ void BitmapData::setPixel32(int x, int y, std::uint32_t argb) {
 }
 
 ByteArray BitmapData::getPixels(const Rectangle& r) const {
-    Rectangle c = r.intersection(rect());
-    int x0 = int(std::floor(c.x)), y0 = int(std::floor(c.y));
-    int w = int(std::ceil(c.width)), h = int(std::ceil(c.height));
+    auto [x0, y0, w, h] = pixelArea(r);
     ByteArray out;
     out.setLength(std::size_t(std::max(0, w)) * std::max(0, h) * 4);
     cairo_surface_flush(surface_);
@@ -73,12 +79,18 @@ ByteArray BitmapData::getPixels(const Rectangle& r) const {
 }
 
 void BitmapData::setPixels(const Rectangle& r, ByteArray& in) {
-    Rectangle c = r.intersection(rect());
-    int x0 = int(std::floor(c.x)), y0 = int(std::floor(c.y));
-    int w = int(std::ceil(c.width)), h = int(std::ceil(c.height));
+    auto [x0, y0, w, h] = pixelArea(r);
     cairo_surface_flush(surface_);
     auto* base = cairo_image_surface_get_data(surface_);
     int stride = cairo_image_surface_get_stride(surface_);
+    // Input that ends early throws after the rows it filled; those still count as changed.
+    struct Changed {
+        BitmapData& bd;
+        ~Changed() {
+            cairo_surface_mark_dirty(bd.surface_);
+            bd.markChanged();
+        }
+    } changed{*this};
     for (int y = y0; y < y0 + h; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(base + y * stride);
         for (int x = x0; x < x0 + w; ++x) {
@@ -86,8 +98,6 @@ void BitmapData::setPixels(const Rectangle& r, ByteArray& in) {
             row[x] = transparent_ ? Argb::premultiply(p) : (p | 0xFF000000);
         }
     }
-    cairo_surface_mark_dirty(surface_);
-    markChanged();
 }
 
 void BitmapData::fillRect(const Rectangle& r, std::uint32_t argb) {

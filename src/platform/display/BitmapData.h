@@ -7,6 +7,7 @@
 
 #include <cairo.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -50,6 +51,9 @@ public:
     void markChanged();
 
 private:
+    // The whole pixels of `r` inside the bitmap: x, y, width, height.
+    std::array<int, 4> pixelArea(const Rectangle& r) const;
+
     int width_, height_;
     bool transparent_;
     cairo_surface_t* surface_;
