@@ -49,12 +49,6 @@ std::shared_ptr<GroupLink> GroupLink::connect(asio::io_context& io, const asio::
     return link;
 }
 
-asio::ip::address GroupLink::remoteAddress() const {
-    asio::error_code ec;
-    auto ep = socket_.remote_endpoint(ec);
-    return ec ? asio::ip::address() : ep.address();
-}
-
 void GroupLink::armTimeout() {
     std::weak_ptr<GroupLink> weak = shared_from_this();
     timeout_ = EventLoop::current().setTimeout(

@@ -46,9 +46,8 @@ public:
     GroupLink& operator=(const GroupLink&) = delete;
     ~GroupLink();
 
-    bool identified() const { return identified_; }
+    // Valid once the owner heard linkIdentified.
     std::uint64_t peer() const { return peer_; }
-    asio::ip::address remoteAddress() const;
 
     void send(GroupWire::Frame frame);
     // Closes without telling the owner.

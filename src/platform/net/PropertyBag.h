@@ -26,7 +26,6 @@ public:
         return it == values_.end() ? absent : it->second;
     }
     bool has(const std::string& name) const { return values_.count(name) != 0; }
-    void remove(const std::string& name) { values_.erase(name); }
 
     std::size_t size() const { return values_.size(); }
     bool empty() const { return values_.empty(); }

@@ -2,7 +2,6 @@
 
 #include "platform/utils/ByteArray.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -19,7 +18,6 @@ public:
     };
 
     PropertyValue() = default;
-    PropertyValue(std::nullptr_t) {}
     PropertyValue(std::string text) : value_(std::move(text)) {}
     PropertyValue(const char* text) : value_(std::string(text)) {}
     PropertyValue(Date date) : value_(date) {}

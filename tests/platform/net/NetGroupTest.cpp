@@ -184,6 +184,22 @@ TEST_F(NetGroupTest, JoinsByItselfAndRefusesToSendBeforeJoining) {
     EXPECT_THROW(group.sendToAllNeighbors(record), std::logic_error);
 }
 
+TEST_F(NetGroupTest, JoinFailureIsReportedAndSendingStaysRefused) {
+    // A documentation address this machine does not have: binding fails before anything is sent.
+    const std::string absent = "203.0.113.77";
+    NetworkSettings::setInterfaceAddress("");
+    for (const auto& a : NetworkSettings::interfaces())
+        if (a.to_string() == absent) GTEST_SKIP() << "this machine has " << absent;
+    NetworkSettings::setInterfaceAddress(absent);
+
+    Member a(groupspec());
+    ASSERT_TRUE(runUntil([&] { return !a.statuses.empty(); }));
+    EXPECT_EQ(a.statuses[0].code, "NetGroup.Connect.Failed");
+    EXPECT_EQ(a.statuses[0].level, "error");
+    EXPECT_FALSE(a.joined());
+    EXPECT_THROW(a.group->sendToAllNeighbors({{"message", "x"}}), std::logic_error);
+}
+
 TEST_F(NetGroupTest, TwoMembersBecomeNeighboursAndExchangeRecords) {
     Member a(groupspec()), b(groupspec());
     ASSERT_TRUE(runUntil([&] { return a.neighbours() == 1 && b.neighbours() == 1; }));
