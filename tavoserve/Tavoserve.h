@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Inbox.h"
+#include "RequestLog.h"
+#include "SongLibrary.h"
+#include "SoundLibrary.h"
+#include "utils/p2p/P2PClient.h"
+#include "utils/p2p/events/P2PEvent.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// The server peer of a party: joins the group as "BRASQSERVER", answers pings and list
+// requests from any number of phones, takes song and sound requests for what its last list
+// named, keeps received files in the inbox, and logs every request and file.
+class Tavoserve : public platform::Trackable {
+public:
+    struct Folders {
+        std::optional<std::filesystem::path> songs;
+        std::optional<std::filesystem::path> sounds;
+        std::optional<std::filesystem::path> inbox;
+    };
+
+    // Throws std::filesystem::filesystem_error when the inbox cannot be made.
+    Tavoserve(const std::string& group, const Folders& folders, RequestLog& log);
+
+private:
+    void messageHandler(P2PEvent& e);
+    void fileHandler(P2PEvent& e);
+    void answer(const std::string& token, const std::string& receip, const std::string& data);
+
+    P2PClient _client;
+    SongLibrary _songs;
+    SoundLibrary _sounds;
+    std::optional<Inbox> _inbox;
+    RequestLog& _log;
+};
