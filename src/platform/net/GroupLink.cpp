@@ -8,7 +8,7 @@
 namespace platform {
 
 namespace {
-// The body grows as it arrives, so a length prefix alone never claims the whole cap.
+// A length prefix alone never claims the whole cap: the body grows only as it arrives.
 constexpr std::size_t kReadChunk = std::size_t(1) << 20;
 }  // namespace
 
@@ -99,6 +99,8 @@ void GroupLink::readLength() {
 
 void GroupLink::readBody() {
     std::size_t chunk = std::min(kReadChunk, bodySize_ - received_);
+    // Once a first chunk has arrived the sender is really sending: room for the rest at once.
+    if (received_ == kReadChunk) body_.reserve(bodySize_);
     if (body_.size() < received_ + chunk) body_.resize(received_ + chunk);
     asio::async_read(socket_, asio::buffer(body_.data() + received_, chunk),
                      [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
