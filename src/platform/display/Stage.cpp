@@ -63,7 +63,7 @@ InteractiveObject* findTarget(DisplayObjectContainer* c, double sx, double sy) {
     if (!insideClip(c, sx, sy)) return nullptr;
     for (int i = c->numChildren() - 1; i >= 0; --i) {
         DisplayObject* child = c->getChildAt(i).get();
-        if (!child->visible()) continue;
+        if (!child->visible() || !insideClip(child, sx, sy)) continue;
         if (auto* cc = dynamic_cast<DisplayObjectContainer*>(child)) {
             if (cc->mouseChildren()) {
                 if (InteractiveObject* t = findTarget(cc, sx, sy)) return t;

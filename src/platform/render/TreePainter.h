@@ -16,6 +16,8 @@ class FilterEffects;
 // objects with filters or a colour transform are painted with their subtree into an
 // offscreen image in device space, processed and composited. With a cache the images are
 // kept between paints and the objects' changed flags are cleared as they are painted.
+// cacheAsBitmap is not consulted: a cached group would composite its alpha once instead of
+// per leaf, and the filter cache already keeps what is expensive.
 class TreePainter {
 public:
     // `cache` and `shown` (the bitmaps painted, with their versions) may be null.

@@ -155,6 +155,20 @@ TEST_F(DisplayList, HitTargetsHonourMouseEnabledMouseChildrenVisibilityAndClips)
          "stage"},
         {"insideClip", 10, 10, [](Sprite& p, Sprite&, Shape&) { p.setScrollRect(Rectangle{0, 0, 15, 15}); },
          "panel"},
+        {"clippedLeafOutsideWindow", 108, 108,
+         [](Sprite&, Sprite&, Shape& d) {
+             d.setX(100);
+             d.setY(100);
+             d.setScrollRect(Rectangle{60, 60, 5, 5});
+         },
+         "stage"},
+        {"clippedLeafInsideWindow", 102, 102,
+         [](Sprite&, Sprite&, Shape& d) {
+             d.setX(100);
+             d.setY(100);
+             d.setScrollRect(Rectangle{60, 60, 5, 5});
+         },
+         "panel"},
         {"scrolledContent", 5, 5, [](Sprite& p, Sprite&, Shape&) { p.setScrollRect(Rectangle{25, 25, 50, 50}); },
          "button"},
     };
