@@ -4,6 +4,7 @@
 #include "platform/events/IOErrorEvent.h"
 #include "platform/filesystem/File.h"
 
+#include <taglib/audioproperties.h>
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
 
@@ -39,8 +40,10 @@ void Sound::read(const std::string& urlOrPath) {
     } catch (const std::invalid_argument&) {
         return fail("not a file: " + urlOrPath);
     }
-    TagLib::FileRef ref(path.c_str(), false);
-    if (ref.isNull() || !ref.file()->isValid()) return fail("cannot read sound file: " + path);
+    // Without audio properties TagLib takes any bytes named .mp3 for a song without frames.
+    TagLib::FileRef ref(path.c_str(), true, TagLib::AudioProperties::Fast);
+    if (ref.isNull() || !ref.audioProperties() || ref.audioProperties()->sampleRate() <= 0)
+        return fail("cannot read sound file: " + path);
     ID3Info info;
     if (const TagLib::Tag* tag = ref.tag()) info = {tagText(tag->title()), tagText(tag->artist())};
     id3_ = std::move(info);
