@@ -1,0 +1,115 @@
+#pragma once
+
+#include "platform/core/Timer.h"
+#include "platform/events/KeyboardEvent.h"
+#include "platform/events/MouseEvent.h"
+#include "utils/mobile/OrientationManager.h"
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace platform {
+class Bitmap;
+class CameraRoll;
+class Loader;
+class Sound;
+class Stage;
+}  // namespace platform
+
+class BasicBrasqItem;
+class BrasqCam;
+class LiveFeed;
+class Main_DAKOTA;
+class Main_TYPEWRITER;
+class Main_WAIT;
+class P2PClient;
+class P2PEvent;
+class P2PMessage;
+class ServerConnectionIndicator;
+class SettingIcon;
+class Settings;
+class SongRequester;
+class SongUploader;
+class SoundBoard;
+class TavolexBackground;
+class TavolexEvent;
+class TavolexMenu;
+class Twitter;
+class UserSettings;
+
+// The application's root object: it builds every page, switches between them, holds the
+// outgoing message queue with its server check, and handles exit and the device keys.
+class Main : public OrientationManager {
+public:
+    static inline std::shared_ptr<Main_TYPEWRITER> TYPEWRITER;
+    static inline std::shared_ptr<Main_DAKOTA> DAKOTA;
+    static inline std::shared_ptr<UserSettings> USER;
+    static inline bool CONNECTED = false;
+    static inline bool ISIPHONE = false;
+    static inline std::shared_ptr<P2PClient> P2P;
+    static inline std::shared_ptr<Twitter> TWITTER;
+
+    // The process-wide state, set up once before the first instance.
+    static void classSetup();
+
+    explicit Main(platform::Stage& stage);
+    ~Main() override;
+
+    // For the program and its tests: the page that the next switch removes.
+    const std::shared_ptr<BasicBrasqItem>& activePage() const { return _active; }
+    const std::shared_ptr<TavolexMenu>& menu() const { return _menu; }
+    const std::shared_ptr<Settings>& settingsPage() const { return _setting; }
+    const std::shared_ptr<TavolexBackground>& background() const { return _background; }
+    const std::shared_ptr<ServerConnectionIndicator>& serverLamp() const { return _serverConnection; }
+    const std::shared_ptr<SettingIcon>& settingsButton() const { return _settingsIcon; }
+    const std::shared_ptr<SongRequester>& songRequester() const { return _songrequester; }
+    const std::shared_ptr<SoundBoard>& soundBoard() const { return _soundboard; }
+    const std::shared_ptr<LiveFeed>& liveFeed() const { return _livefeed; }
+    const std::shared_ptr<platform::Bitmap>& waitScreen() const { return _waitscreen; }
+    const std::deque<std::shared_ptr<P2PMessage>>& messageQueue() const { return _messageQueue; }
+
+private:
+    void init();
+    void clickHandler(platform::MouseEvent& e);
+    void stateHandler(platform::Event& e);
+    void waitHandler(platform::Event& e);
+    void resized(platform::Event& e);
+    void exitHandler(platform::Event& e);
+    void nativeKeyHandle(platform::KeyboardEvent& e);
+
+    void peerQueueHandler(P2PEvent& e);
+    void checkConnection(platform::Event& e);
+    void runServerCheck();
+    void peerHandler(P2PEvent& e);
+    void sendID3Twitter(platform::Event& e);
+    void soundFailed(platform::Event& e);
+    void addImageLoaded(platform::Event& e);
+    void imageFailed(platform::Event& e);
+    void restoreQueue();
+    void saveQueue();
+
+    // Removes the active page when it is on the display and makes `page` the active one.
+    void replaceActive(const std::shared_ptr<BasicBrasqItem>& page);
+    void setServerPresent(bool present);
+
+    platform::Stage& _stage;
+    std::shared_ptr<TavolexBackground> _background;
+    std::shared_ptr<BrasqCam> _brasqcam;
+    std::shared_ptr<SongUploader> _uploader;
+    std::shared_ptr<SongRequester> _songrequester;
+    std::shared_ptr<SoundBoard> _soundboard;
+    std::shared_ptr<LiveFeed> _livefeed;
+    std::shared_ptr<TavolexMenu> _menu;
+    std::shared_ptr<Settings> _setting;
+    std::deque<std::shared_ptr<P2PMessage>> _messageQueue;
+    std::shared_ptr<platform::Timer> _connectionTimer;
+    std::shared_ptr<platform::CameraRoll> _cameraRoll;
+    std::shared_ptr<ServerConnectionIndicator> _serverConnection;
+    std::shared_ptr<SettingIcon> _settingsIcon;
+    std::shared_ptr<BasicBrasqItem> _active;
+    std::shared_ptr<platform::Bitmap> _waitscreen;
+    // Sounds and loaders at work; nothing else holds them until they report.
+    std::vector<std::shared_ptr<platform::Sound>> _sounds;
+    std::vector<std::shared_ptr<platform::Loader>> _loaders;
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "assets/SymbolCatalogue.h"
+#include "platform/display/MovieClip.h"
+
+class BrasqIconInactive : public platform::MovieClip {
+public:
+    BrasqIconInactive() { SymbolCatalogue::build(*this, "BrasqIconInactive"); }
+};

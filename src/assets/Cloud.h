@@ -1,0 +1,8 @@
+#pragma once
+
+#include "animated/CloudyCloud.h"
+
+class Cloud : public CloudyCloud {
+public:
+    Cloud() : CloudyCloud("Cloud") {}
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "assets/SymbolCatalogue.h"
+#include "platform/display/MovieClip.h"
+
+class Dislike : public platform::MovieClip {
+public:
+    Dislike() { SymbolCatalogue::build(*this, "Dislike"); }
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "assets/SymbolCatalogue.h"
+#include "platform/display/MovieClip.h"
+
+class MenuNext : public platform::MovieClip {
+public:
+    MenuNext() { SymbolCatalogue::build(*this, "MenuNext"); }
+};

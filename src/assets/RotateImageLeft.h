@@ -1,0 +1,9 @@
+#pragma once
+
+#include "assets/SymbolCatalogue.h"
+#include "platform/display/MovieClip.h"
+
+class RotateImageLeft : public platform::MovieClip {
+public:
+    RotateImageLeft() { SymbolCatalogue::build(*this, "RotateImageLeft"); }
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "assets/SymbolCatalogue.h"
+#include "platform/display/MovieClip.h"
+
+class SoundboardHeadline : public platform::MovieClip {
+public:
+    SoundboardHeadline() { SymbolCatalogue::build(*this, "SoundboardHeadline"); }
+};
