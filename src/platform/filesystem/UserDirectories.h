@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+
+namespace platform {
+
+// The user's standard folders, found as the XDG base-directory and user-dirs conventions say.
+class UserDirectories {
+public:
+    // $HOME, or the password database's entry when it is unset or relative.
+    static std::filesystem::path home();
+    // $XDG_CONFIG_HOME when absolute, otherwise ~/.config.
+    static std::filesystem::path configHome();
+    // XDG_PICTURES_DIR from the environment or from user-dirs.dirs, otherwise ~/Pictures.
+    static std::filesystem::path pictures();
+};
+
+}  // namespace platform
