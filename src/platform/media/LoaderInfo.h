@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/events/EventDispatcher.h"
+
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+class Loader;
+
+// The loading side of a Loader: its events (Event::COMPLETE once the content is in place,
+// IOErrorEvent::IO_ERROR when the bytes are no picture) and what was loaded.
+class LoaderInfo : public EventDispatcher {
+public:
+    explicit LoaderInfo(Loader& loader) : loader_(loader) {}
+
+    Loader& loader() const { return loader_; }
+    // "image/jpeg" or "image/png" once loaded; empty before and after a failure.
+    const std::string& contentType() const { return contentType_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    std::size_t bytesTotal() const { return bytesTotal_; }
+
+private:
+    friend class Loader;
+
+    Loader& loader_;
+    std::string contentType_;
+    int width_ = 0;
+    int height_ = 0;
+    std::size_t bytesTotal_ = 0;
+};
+
+}  // namespace platform
