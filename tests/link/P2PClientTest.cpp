@@ -1,0 +1,210 @@
+#include "TempDir.h"
+#include "platform/core/EventLoop.h"
+#include "platform/filesystem/File.h"
+#include "platform/filesystem/FileStream.h"
+#include "platform/filesystem/IOError.h"
+#include "platform/net/NetworkSettings.h"
+#include "utils/p2p/P2PClient.h"
+#include "utils/p2p/events/P2PEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using platform::EventLoop;
+
+// Received events of one client, in order.
+struct Inbox {
+    std::vector<std::string> types;
+    std::vector<P2PMessagePtr> records;
+
+    void listen(P2PClient& client) {
+        for (const auto& type : {P2PEvent::MESSAGE_RECEIVED, P2PEvent::FILE_RECEIVED, P2PEvent::FILE_SENT})
+            client.addEventListener(type, [this](platform::Event& e) {
+                types.push_back(e.type());
+                records.push_back(static_cast<P2PEvent&>(e).message());
+            });
+    }
+    void clear() {
+        types.clear();
+        records.clear();
+    }
+};
+
+class P2PClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::NetworkSettings::setInterfaceAddress("127.0.0.1");
+        static int n = 0;
+        // A group of its own, so that a party running on this machine cannot answer.
+        group = "tavolex-link-test-" + std::to_string(getpid()) + "-" + std::to_string(++n);
+        loop.setErrorHandler([this](std::exception_ptr) { ++loopErrors; });
+    }
+
+    bool runUntil(const std::function<bool()>& done) { return loop.runUntil(done, 10000); }
+
+    // Sends from `from` until `to` has heard something, so both have joined and see each other.
+    void connect(P2PClient& from, Inbox& to) {
+        ASSERT_TRUE(runUntil([&] {
+            try {
+                from.sendText("warm-up");
+            } catch (const std::logic_error&) {
+            }
+            return loop.runUntil([&] { return !to.types.empty(); }, 100);
+        }));
+        // Warm-ups still on their way must not count for the test.
+        loop.runUntil([] { return false; }, 200);
+        to.clear();
+    }
+
+    EventLoop loop{EventLoop::ClockKind::Real};
+    std::string group;
+    int loopErrors = 0;
+};
+
+TEST_F(P2PClientTest, SendsBeforeJoiningFailAfterStamping) {
+    P2PClient client(group, "peer-a", "Anna");
+    EXPECT_THROW(client.sendText("HalloServer!", "BRASQSERVER"), std::logic_error);
+    auto record = std::make_shared<P2PMessage>("peer-a", "x", "BRASQSERVER");
+    EXPECT_THROW(client.sendMessageObject(record), std::logic_error);
+    EXPECT_EQ(record->userName(), "Anna");
+    EXPECT_FALSE(client.neighbours());
+}
+
+TEST_F(P2PClientTest, TextRecordsAreStampedAndArriveAsMessageEvents) {
+    P2PClient a(group, "peer-a", "Anna");
+    P2PClient b(group, "peer-b", "Bert");
+    Inbox heardByA, heardByB;
+    heardByA.listen(a);
+    heardByB.listen(b);
+    connect(a, heardByB);
+
+    auto before = P2PMessage::now();
+    a.sendText("HalloServer!", "BRASQSERVER");
+    ASSERT_TRUE(runUntil([&] { return heardByB.records.size() == 1; }));
+    const P2PMessage& m = *heardByB.records[0];
+    EXPECT_EQ(heardByB.types[0], P2PEvent::MESSAGE_RECEIVED);
+    EXPECT_EQ(m.type(), "textMessage");
+    EXPECT_EQ(m.user(), "peer-a");
+    EXPECT_EQ(m.userName(), "Anna");
+    EXPECT_EQ(m.message(), "HalloServer!");
+    EXPECT_EQ(m.receip(), "BRASQSERVER");
+    EXPECT_EQ(m.data(), "");
+    EXPECT_GE(m.time(), before);
+    EXPECT_LE(m.time(), P2PMessage::now());
+
+    // One argument addresses everybody; a new user name goes on the records sent after it.
+    a.setUserName("Anna B.");
+    a.sendText("EySacknaseGibMirDieInfosFürDasSoundBoard");
+    ASSERT_TRUE(runUntil([&] { return heardByB.records.size() == 2; }));
+    EXPECT_EQ(heardByB.records[1]->receip(), "receiveAll");
+    EXPECT_EQ(heardByB.records[1]->userName(), "Anna B.");
+    EXPECT_EQ(heardByB.records[1]->message(), "EySacknaseGibMirDieInfosFürDasSoundBoard");
+
+    // A caller's own record is stamped in place; a text record is not reported as sent.
+    auto record = std::make_shared<P2PMessage>("peer-a", "EyDuPissnelkeGibMIrDieSongliste!", "BRASQSERVER");
+    record->setTime(P2PMessage::Time(std::chrono::milliseconds(1000)));
+    EXPECT_EQ(a.sendMessageObject(record), record);
+    EXPECT_EQ(record->userName(), "Anna B.");
+    ASSERT_TRUE(runUntil([&] { return heardByB.records.size() == 3; }));
+    EXPECT_EQ(heardByB.records[2]->time(), record->time());
+    EXPECT_NE(heardByB.records[2], record);
+    EXPECT_TRUE(heardByA.types.empty());
+    EXPECT_FALSE(b.neighbours());
+}
+
+TEST_F(P2PClientTest, FileRecordsAreReportedOnceWhenSentAndArriveAsFileEvents) {
+    P2PClient a(group, "peer-a", "Anna");
+    P2PClient b(group, "peer-b", "Bert");
+    Inbox heardByA, heardByB;
+    heardByA.listen(a);
+    heardByB.listen(b);
+    connect(a, heardByB);
+
+    auto bytes = std::make_shared<platform::ByteArray>(std::string(100000, 'j'));
+    auto photo = std::make_shared<P2PFile>("Anna", "Foto vonAnna", bytes, "Anna_1.jpg", "file:///store/Anna_1.jpg");
+    std::optional<std::string> stampedWhenReported;
+    a.addEventListener(P2PEvent::FILE_SENT, [&](platform::Event& e) {
+        stampedWhenReported = static_cast<P2PEvent&>(e).message()->userName();
+    });
+    EXPECT_EQ(a.sendMessageObject(photo), photo);
+    ASSERT_EQ(heardByA.types, std::vector<std::string>{P2PEvent::FILE_SENT});
+    EXPECT_EQ(heardByA.records[0], photo);
+    EXPECT_EQ(stampedWhenReported, "Anna");
+
+    ASSERT_TRUE(runUntil([&] { return heardByB.records.size() == 1; }));
+    EXPECT_EQ(heardByB.types[0], P2PEvent::FILE_RECEIVED);
+    auto received = std::dynamic_pointer_cast<P2PFile>(heardByB.records[0]);
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->bytes()->bytes(), bytes->bytes());
+    EXPECT_EQ(received->fileName(), "Anna_1.jpg");
+    EXPECT_EQ(received->fileURL(), "file:///store/Anna_1.jpg");
+    EXPECT_EQ(received->userName(), "Anna");
+    EXPECT_EQ(received->data(), "");
+
+    // sendFile reads the file itself and reports nothing.
+    TempDir dir;
+    platform::File song((dir / "Tanz im Hof.mp3").string());
+    {
+        platform::FileStream out;
+        out.open(song, platform::FileMode::WRITE);
+        out.writeUTFBytes("ID3 and frames");
+    }
+    auto sent = b.sendFile(song, "Neuer Song vonBert");
+    EXPECT_EQ(sent->fileName(), "Tanz im Hof.mp3");
+    EXPECT_EQ(sent->fileURL(), song.url());
+    EXPECT_EQ(sent->userName(), "Bert");
+    EXPECT_EQ(sent->receip(), "receiveAll");
+    ASSERT_TRUE(runUntil([&] { return heardByA.records.size() == 2; }));
+    EXPECT_EQ(heardByA.types[1], P2PEvent::FILE_RECEIVED);
+    EXPECT_EQ(std::dynamic_pointer_cast<P2PFile>(heardByA.records[1])->bytes()->toString(), "ID3 and frames");
+    EXPECT_EQ(heardByB.types.size(), 1u);
+
+    EXPECT_THROW(b.sendFile(platform::File((dir / "missing.mp3").string())), platform::IOError);
+}
+
+TEST_F(P2PClientTest, ReceiveDropsBadRecordsAndListenerErrorsAndGoesOn) {
+    P2PClient client(group, "peer-b", "Bert");
+    Inbox heard;
+    heard.listen(client);
+    bool throwOnce = true;
+    client.addEventListener(P2PEvent::MESSAGE_RECEIVED, [&](platform::Event&) {
+        if (throwOnce) {
+            throwOnce = false;
+            throw std::runtime_error("list reply that cannot be read");
+        }
+    });
+
+    // A member that sends whatever it likes.
+    platform::NetConnection connection;
+    connection.connect(platform::NetConnection::SERVERLESS);
+    ASSERT_TRUE(runUntil([&] { return connection.connected(); }));
+    platform::GroupSpecifier spec(group);
+    spec.setPostingEnabled(true);
+    spec.setRoutingEnabled(true);
+    spec.setObjectReplicationEnabled(true);
+    spec.setIpMulticastMemberUpdatesEnabled(true);
+    spec.addIPMulticastAddress(P2PClient::MULTICAST_ADDRESS);
+    platform::NetGroup raw(connection, spec.groupspecWithoutAuthorizations());
+    ASSERT_TRUE(runUntil([&] { return raw.neighborCount() == 1; }));
+
+    platform::PropertyBag text{{"type", "textMessage"}, {"message", "HalloClient!"}};
+    for (const platform::PropertyBag& bag :
+         {platform::PropertyBag{{"type", "otherMessage"}, {"message", "x"}}, platform::PropertyBag{},
+          platform::PropertyBag{{"type", "fileMessage"}, {"bytes", "not bytes"}}, text, text})
+        raw.sendToAllNeighbors(bag);
+    ASSERT_TRUE(runUntil([&] { return heard.records.size() == 2; }));
+    loop.runUntil([] { return false; }, 50);
+    EXPECT_EQ(heard.types, (std::vector<std::string>{P2PEvent::MESSAGE_RECEIVED, P2PEvent::MESSAGE_RECEIVED}));
+    EXPECT_EQ(heard.records[1]->message(), "HalloClient!");
+    EXPECT_EQ(heard.records[1]->user(), std::nullopt);
+    EXPECT_FALSE(throwOnce);
+    EXPECT_EQ(loopErrors, 0);
+}
+
+}  // namespace
