@@ -7,7 +7,6 @@
 
 #include <cairo.h>
 
-#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -95,7 +94,6 @@ void Loader::decode(const std::vector<std::uint8_t>& bytes, std::uint64_t genera
     info_.contentType_ = type;
     info_.width_ = picture->width();
     info_.height_ = picture->height();
-    info_.bytesTotal_ = bytes.size();
     Event complete(Event::COMPLETE);
     info_.dispatchEvent(complete);
 }

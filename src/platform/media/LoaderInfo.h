@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/display/DisplayObject.h"
 #include "platform/events/EventDispatcher.h"
 
-#include <cstddef>
 #include <string>
 
 namespace platform {
@@ -16,11 +16,12 @@ public:
     explicit LoaderInfo(Loader& loader) : loader_(loader) {}
 
     Loader& loader() const { return loader_; }
+    // The loader's content: the Bitmap of the picture, null before one was loaded.
+    const std::shared_ptr<DisplayObject>& content() const;
     // "image/jpeg" or "image/png" once loaded; empty before and after a failure.
     const std::string& contentType() const { return contentType_; }
     int width() const { return width_; }
     int height() const { return height_; }
-    std::size_t bytesTotal() const { return bytesTotal_; }
 
 private:
     friend class Loader;
@@ -29,7 +30,6 @@ private:
     std::string contentType_;
     int width_ = 0;
     int height_ = 0;
-    std::size_t bytesTotal_ = 0;
 };
 
 }  // namespace platform

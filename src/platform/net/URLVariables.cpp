@@ -28,12 +28,6 @@ void URLVariables::set(const std::string& name, std::string value) {
     values_.emplace_back(name, std::move(value));
 }
 
-std::optional<std::string> URLVariables::get(const std::string& name) const {
-    for (const auto& [n, v] : values_)
-        if (n == name) return v;
-    return std::nullopt;
-}
-
 std::string URLVariables::toString() const {
     std::string out;
     for (const auto& [n, v] : values_) {

@@ -111,6 +111,7 @@ TEST_F(LoaderTest, DecodesJpegIntoABitmapChild) {
     EXPECT_EQ(data->width(), 64);
     EXPECT_EQ(data->height(), 48);
     EXPECT_EQ(loader->contentLoaderInfo().contentType(), "image/jpeg");
+    EXPECT_EQ(loader->contentLoaderInfo().content(), loader->content());
     const struct {
         int x, y;
         std::uint32_t argb;
