@@ -1,0 +1,116 @@
+// The tavolex program: reads the command line, opens the stage in a window (or headless)
+// and runs the application, optionally driven by a UI script.
+#include "platform/app/Capabilities.h"
+#include "platform/app/RuntimeOptions.h"
+#include "platform/core/EventLoop.h"
+#include "platform/display/Stage.h"
+#include "platform/host/DisplayUnavailable.h"
+#include "platform/host/ScriptDriver.h"
+#include "platform/host/ScriptError.h"
+#include "platform/host/SdlHost.h"
+#include "platform/host/UiScript.h"
+#include "platform/host/WindowLimits.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// Exit status for anything wrong with how the program was called.
+constexpr int kUsageError = 2;
+constexpr double kFrameRate = 51;
+constexpr std::uint32_t kStageColor = 0xFFFFFF;
+
+struct StageSize {
+    int width = 320;
+    int height = 480;
+};
+
+std::optional<StageSize> parseSize(const std::string& text) {
+    StageSize s;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    auto [afterW, ew] = std::from_chars(p, end, s.width);
+    if (ew != std::errc() || afterW == end || *afterW != 'x') return std::nullopt;
+    auto [afterH, eh] = std::from_chars(afterW + 1, end, s.height);
+    if (eh != std::errc() || afterH != end) return std::nullopt;
+    auto ok = [](int v) { return v >= 1 && v <= platform::WindowLimits::MAX_SIDE; };
+    if (!ok(s.width) || !ok(s.height)) return std::nullopt;
+    return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"tavolex: photos, song requests, a sound board and a live feed for a party on the local network",
+                 "tavolex"};
+    std::string size = "320x480";
+    bool headless = false;
+    std::string scriptPath;
+    std::string os;
+    auto& options = platform::RuntimeOptions::get();
+
+    cli.add_option("--size", size, "stage size in pixels, WxH")
+        ->check(
+            [](const std::string& s) {
+                return parseSize(s) ? std::string()
+                                    : "must be WxH with whole numbers from 1 to " +
+                                          std::to_string(platform::WindowLimits::MAX_SIDE) + ", e.g. 320x480";
+            },
+            "WxH")
+        ->capture_default_str();
+    cli.add_flag("--headless", headless, "run without a window, on SDL's offscreen display");
+    cli.add_option("--script", scriptPath, "play a UI script through the input path, then exit")
+        ->check(CLI::ExistingFile);
+    cli.add_option("--os", os, "operating-system text the application sees instead of the real one");
+    cli.add_option("--data-dir", options.dataDir, "folder for the application's own files");
+    cli.add_option("--interface", options.interfaceAddress, "IPv4 address of the network interface to use")
+        ->check(CLI::ValidIPV4);
+    cli.add_option("--config", options.configFile, "configuration file")->check(CLI::ExistingFile);
+    cli.add_option("--pictures-dir", options.picturesDir, "folder where kept photos are saved");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e) == 0 ? 0 : kUsageError;
+    }
+
+    try {
+        // A bad script stops before anything opens.
+        std::optional<platform::UiScript> script;
+        if (!scriptPath.empty()) script = platform::UiScript::load(scriptPath);
+
+        platform::Capabilities::setOs(os);
+        StageSize stageSize = *parseSize(size);
+        platform::EventLoop loop;
+        auto stage = platform::make<platform::Stage>(stageSize.width, stageSize.height, kFrameRate);
+        stage->setColor(kStageColor);
+
+        std::unique_ptr<platform::SdlHost> host;
+        try {
+            host = std::make_unique<platform::SdlHost>(loop, *stage, platform::SdlHost::Options{headless});
+        } catch (const platform::DisplayUnavailable& e) {
+            std::cerr << "tavolex: " << e.what() << '\n';
+            return 1;
+        }
+
+        // The application's root object (its document class) is made here, with the stage
+        // at hand, and added to the stage: stage->addChild(platform::make<Root>(*stage));
+
+        std::optional<platform::ScriptDriver> driver;
+        if (script) {
+            driver.emplace(*host, std::move(*script));
+            driver->start();
+        }
+        return host->run();
+    } catch (const platform::ScriptError& e) {
+        std::cerr << "tavolex: " << e.what() << '\n';
+        return kUsageError;
+    } catch (const std::exception& e) {
+        std::cerr << "tavolex: " << e.what() << '\n';
+        return 1;
+    }
+}

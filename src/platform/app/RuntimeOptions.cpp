@@ -1,0 +1,10 @@
+#include "platform/app/RuntimeOptions.h"
+
+namespace platform {
+
+RuntimeOptions& RuntimeOptions::get() {
+    static RuntimeOptions options;
+    return options;
+}
+
+}  // namespace platform

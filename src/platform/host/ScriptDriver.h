@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/core/EventLoop.h"
+#include "platform/host/UiScript.h"
+
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+class SdlHost;
+
+// Plays a UI script in real time through the host's input path, one step after the other.
+// At its end (or on `quit`) the application exits through EXITING; a step that fails stops
+// the application with status 2 and names the script's file and line.
+class ScriptDriver {
+public:
+    ScriptDriver(SdlHost& host, UiScript script);
+    ~ScriptDriver();
+    ScriptDriver(const ScriptDriver&) = delete;
+    ScriptDriver& operator=(const ScriptDriver&) = delete;
+
+    // The first step runs on the loop's next turn.
+    void start();
+    bool finished() const { return finished_; }
+
+    static constexpr int FAILURE_EXIT_CODE = 2;
+
+private:
+    void after(double ms, EventLoop::Task task);
+    void next();
+    void run(const ScriptStep& step);
+    void swipe(const ScriptStep& step, double startedAt);
+    void finish();
+    void fail(const ScriptStep& step, const std::string& reason);
+
+    SdlHost& host_;
+    UiScript script_;
+    std::size_t index_ = 0;
+    EventLoop::TaskId pending_ = 0;
+    bool finished_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,308 @@
+#include "platform/host/SdlHost.h"
+
+#include "platform/app/NativeApplication.h"
+#include "platform/app/SystemIdleMode.h"
+#include "platform/core/EventLoop.h"
+#include "platform/display/Stage.h"
+#include "platform/events/Keyboard.h"
+#include "platform/host/DisplayUnavailable.h"
+
+#include <SDL.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+namespace platform {
+
+namespace {
+std::uint32_t keyCodeFor(SDL_Keycode sym) {
+    if (sym >= SDLK_a && sym <= SDLK_z) return std::uint32_t('A' + (sym - SDLK_a));
+    if (sym >= SDLK_0 && sym <= SDLK_9) return std::uint32_t(sym);
+    switch (sym) {
+        case SDLK_AC_BACK: return Keyboard::BACK;
+        case SDLK_AC_SEARCH: return Keyboard::SEARCH;
+        case SDLK_AC_HOME: return Keyboard::HOME;
+        case SDLK_MENU:
+        case SDLK_APPLICATION:  // what a desktop keyboard's menu key reports
+            return Keyboard::MENU;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return Keyboard::ENTER;
+        case SDLK_BACKSPACE: return Keyboard::BACKSPACE;
+        case SDLK_TAB: return Keyboard::TAB;
+        case SDLK_ESCAPE: return Keyboard::ESCAPE;
+        case SDLK_SPACE: return Keyboard::SPACE;
+        case SDLK_LEFT: return Keyboard::LEFT;
+        case SDLK_UP: return Keyboard::UP;
+        case SDLK_RIGHT: return Keyboard::RIGHT;
+        case SDLK_DOWN: return Keyboard::DOWN;
+        case SDLK_DELETE: return Keyboard::DELETE;
+        case SDLK_HOME: return Keyboard::HOME_KEY;
+        case SDLK_END: return Keyboard::END;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: return Keyboard::SHIFT;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL: return Keyboard::CONTROL;
+        default: return 0;
+    }
+}
+
+// Whether the environment names a display server at all; probing without one only
+// makes the display libraries print their own complaints.
+bool displayConfigured() {
+    for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+        if (const char* v = std::getenv(var); v && *v) return true;
+    return false;
+}
+
+bool isInvisibleDriver(const char* driver) {
+    return !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+std::uint32_t charCodeFor(SDL_Keycode sym, Uint16 mod) {
+    if (sym >= SDLK_a && sym <= SDLK_z) {
+        bool upper = ((mod & KMOD_SHIFT) != 0) != ((mod & KMOD_CAPS) != 0);
+        return std::uint32_t(upper ? 'A' + (sym - SDLK_a) : sym);
+    }
+    if (sym == SDLK_KP_ENTER) return Keyboard::ENTER;
+    if (sym == SDLK_DELETE) return 127;
+    if (sym >= 8 && sym < 128) return std::uint32_t(sym);  // SDL's keycodes are ASCII here
+    return 0;
+}
+}  // namespace
+
+SdlHost::SdlHost(EventLoop& loop, Stage& stage, Options options)
+    : loop_(loop), stage_(stage), options_(std::move(options)), router_(stage), signals_(loop.io()) {
+    // Signals are ours: they end the application through its exiting path.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Finger events are handled as such; their mouse copies would double every touch.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    if (options_.headless) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        // A window nobody sees needs no GPU renderer (and its threads) behind its surface.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
+
+    if (!options_.headless && !displayConfigured()) throw DisplayUnavailable();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        // SDL falls back to drivers that show nothing; a window there is no window at all.
+        if (!options_.headless && isInvisibleDriver(SDL_GetCurrentVideoDriver())) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            throw DisplayUnavailable();
+        }
+        window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                   stage.stageWidth(), stage.stageHeight(), SDL_WINDOW_RESIZABLE);
+        if (!window_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    // Headless without the offscreen driver still runs, only without a window to show.
+    if (!window_ && !options_.headless) throw DisplayUnavailable();
+
+    auto& app = nativeApplication();
+    app.setExitHandler([this](int code) {
+        exitCode_ = code;
+        loop_.stop();
+    });
+    app.setIdleModeHandler([](const std::string& mode) {
+        if (mode == SystemIdleMode::KEEP_AWAKE)
+            SDL_DisableScreenSaver();
+        else
+            SDL_EnableScreenSaver();
+    });
+    // SDL keeps the screen awake on its own; the application's mode decides.
+    if (window_ && app.systemIdleMode() == SystemIdleMode::NORMAL) SDL_EnableScreenSaver();
+
+    router_.setDeviceKeyAction([this](std::uint32_t code) {
+        if (code == Keyboard::BACK || code == Keyboard::HOME) sendToBackground();
+    });
+    stage_.setSoftKeyboardRequest([this](InteractiveObject*) {
+        if (window_) SDL_StartTextInput();
+        return true;
+    });
+    stage_.setFrameCallback([this] {
+        pumpEvents();
+        paint();
+    });
+
+    signals_.add(SIGINT);
+    signals_.add(SIGTERM);
+    waitForSignal();
+}
+
+SdlHost::~SdlHost() {
+    signals_.cancel();
+    stage_.setFrameCallback(nullptr);
+    stage_.setSoftKeyboardRequest(nullptr);
+    auto& app = nativeApplication();
+    app.setExitHandler(nullptr);
+    app.setIdleModeHandler(nullptr);
+    if (image_) cairo_surface_destroy(image_);
+    if (window_) {
+        SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
+void SdlHost::waitForSignal() {
+    signals_.async_wait([this](const std::error_code& ec, int) {
+        if (ec) return;
+        // A signal ends the process: the application hears EXITING but cannot keep it alive.
+        loop_.post([] { nativeApplication().requestExit(0, false); });
+        waitForSignal();
+    });
+}
+
+int SdlHost::run() {
+    exitCode_.reset();
+    // Without a window manager nothing hands out focus: the headless window has it from the start.
+    if (options_.headless) loop_.post([] { nativeApplication().setActive(true); });
+    while (!exitCode_ && !loop_.stopped()) {
+        pumpEvents();
+        loop_.runOnce(1000);
+    }
+    return exitCode_.value_or(0);
+}
+
+void SdlHost::pumpEvents() {
+    if (!window_) return;
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        try {
+            handle(ev);
+        } catch (...) {
+            loop_.reportError(std::current_exception());
+        }
+    }
+}
+
+void SdlHost::handle(const SDL_Event& ev) {
+    switch (ev.type) {
+        case SDL_QUIT: closeRequested(); break;
+        case SDL_WINDOWEVENT:
+            switch (ev.window.event) {
+                case SDL_WINDOWEVENT_CLOSE: closeRequested(); break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED: stage_.setStageSize(ev.window.data1, ev.window.data2); break;
+                case SDL_WINDOWEVENT_EXPOSED: present(); break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED: nativeApplication().setActive(true); break;
+                case SDL_WINDOWEVENT_FOCUS_LOST: nativeApplication().setActive(false); break;
+                default: break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+            if (ev.type == SDL_MOUSEBUTTONDOWN)
+                pointerDown(ev.button.x, ev.button.y);
+            else
+                pointerUp(ev.button.x, ev.button.y);
+            break;
+        case SDL_MOUSEMOTION:
+            if (ev.motion.which != SDL_TOUCH_MOUSEID) pointerMove(ev.motion.x, ev.motion.y);
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // Only the first finger down is the primary touch point; the others are ignored.
+            std::int64_t id = ev.tfinger.fingerId;
+            if (ev.type == SDL_FINGERDOWN && !fingerDown_) {
+                fingerDown_ = true;
+                primaryFinger_ = id;
+            } else if (!fingerDown_ || id != primaryFinger_) {
+                break;
+            }
+            int w = 0, h = 0;
+            SDL_GetWindowSize(window_, &w, &h);
+            double x = ev.tfinger.x * w, y = ev.tfinger.y * h;
+            if (ev.type == SDL_FINGERDOWN) {
+                pointerDown(x, y);
+            } else if (ev.type == SDL_FINGERMOTION) {
+                pointerMove(x, y);
+            } else {
+                fingerDown_ = false;
+                pointerUp(x, y);
+            }
+            break;
+        }
+        case SDL_KEYDOWN:
+            keyDown(keyCodeFor(ev.key.keysym.sym), charCodeFor(ev.key.keysym.sym, ev.key.keysym.mod));
+            break;
+        case SDL_KEYUP: keyUp(keyCodeFor(ev.key.keysym.sym), charCodeFor(ev.key.keysym.sym, ev.key.keysym.mod)); break;
+        case SDL_TEXTINPUT: text(ev.text.text); break;
+        default: break;
+    }
+}
+
+void SdlHost::pointerDown(double x, double y) {
+    // A tap on a headless application sent to the background brings it back.
+    if (options_.headless) nativeApplication().setActive(true);
+    router_.pointerDown(x, y);
+}
+
+void SdlHost::pointerMove(double x, double y) { router_.pointerMove(x, y); }
+
+void SdlHost::pointerUp(double x, double y) { router_.pointerUp(x, y); }
+
+bool SdlHost::keyDown(std::uint32_t keyCode, std::uint32_t charCode) { return router_.keyDown(keyCode, charCode); }
+
+void SdlHost::keyUp(std::uint32_t keyCode, std::uint32_t charCode) { router_.keyUp(keyCode, charCode); }
+
+void SdlHost::text(const std::string& utf8) { router_.text(utf8); }
+
+void SdlHost::resize(int width, int height) {
+    if (!window_) {
+        stage_.setStageSize(width, height);
+        return;
+    }
+    SDL_SetWindowSize(window_, width, height);
+    pumpEvents();
+}
+
+void SdlHost::screenshot(const std::string& path) { renderer_.writePng(stage_, path); }
+
+void SdlHost::closeRequested() {
+    auto& app = nativeApplication();
+    if (app.autoExit()) {
+        app.requestExit(0);
+    } else if (window_) {
+        // The application goes on without its window, as it asked to.
+        SDL_HideWindow(window_);
+    }
+}
+
+void SdlHost::sendToBackground() {
+    if (options_.headless)
+        nativeApplication().setActive(false);
+    else
+        SDL_MinimizeWindow(window_);
+}
+
+void SdlHost::paint() {
+    int w = stage_.stageWidth(), h = stage_.stageHeight();
+    bool fresh = !image_ || cairo_image_surface_get_width(image_) != w || cairo_image_surface_get_height(image_) != h;
+    if (!fresh && !renderer_.needsPaint(stage_)) return;
+    if (fresh) {
+        if (image_) cairo_surface_destroy(image_);
+        image_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    }
+    renderer_.paintStage(image_, stage_);
+    ++paints_;
+    present();
+}
+
+void SdlHost::present() {
+    if (!window_ || !image_) return;
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    if (!target) return;
+    cairo_surface_flush(image_);
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        cairo_image_surface_get_data(image_), cairo_image_surface_get_width(image_),
+        cairo_image_surface_get_height(image_), 32, cairo_image_surface_get_stride(image_), SDL_PIXELFORMAT_ARGB8888);
+    if (!source) return;
+    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(source, nullptr, target, nullptr);
+    SDL_FreeSurface(source);
+    SDL_UpdateWindowSurface(window_);
+}
+
+}  // namespace platform
