@@ -3,16 +3,17 @@
 #include "platform/core/Timer.h"
 #include "platform/events/KeyboardEvent.h"
 #include "platform/events/MouseEvent.h"
+#include "server/TavoserveConstants.h"
 #include "utils/mobile/OrientationManager.h"
 
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace platform {
 class Bitmap;
 class CameraRoll;
-class Loader;
 class Sound;
 class Stage;
 }  // namespace platform
@@ -49,6 +50,9 @@ public:
     static inline bool ISIPHONE = false;
     static inline std::shared_ptr<P2PClient> P2P;
     static inline std::shared_ptr<Twitter> TWITTER;
+    // The peer group init joins; a group of its own keeps a second party, or a test, apart
+    // from the one on the network.
+    static inline std::string GROUP = TavoserveConstants::GROUP;
 
     // The process-wide state, set up once before the first instance.
     static void classSetup();
@@ -84,8 +88,8 @@ private:
     void peerHandler(P2PEvent& e);
     void sendID3Twitter(platform::Event& e);
     void soundFailed(platform::Event& e);
+    void forgetSound(const void* sound);
     void addImageLoaded(platform::Event& e);
-    void imageFailed(platform::Event& e);
     void restoreQueue();
     void saveQueue();
 
@@ -109,7 +113,6 @@ private:
     std::shared_ptr<SettingIcon> _settingsIcon;
     std::shared_ptr<BasicBrasqItem> _active;
     std::shared_ptr<platform::Bitmap> _waitscreen;
-    // Sounds and loaders at work; nothing else holds them until they report.
+    // Sounds whose tags are being read; nothing else holds them until they report.
     std::vector<std::shared_ptr<platform::Sound>> _sounds;
-    std::vector<std::shared_ptr<platform::Loader>> _loaders;
 };

@@ -71,7 +71,7 @@ void TavolexMenu::clickHandler(bool previous) {
     auto next = _items[_act];
     next->setX(POSX - _offset * dir);
     next->setVisible(true);
-    platform::TweenLite::to(old, 0.5, {.props = {{"x", POSX + dir * _offset}}, .onComplete = [this, old] { hide(old); }});
+    platform::TweenLite::to(old, 0.5, {.props = {{"x", POSX + dir * _offset}}, .onComplete = [old] { hide(old); }});
     platform::TweenLite::to(next, 0.5, {.props = {{"x", POSX}}});
 }
 

@@ -34,7 +34,8 @@ private:
 
     void touchHandler(platform::TouchEvent& e);
     void clickHandler(bool previous);
-    void hide(const std::shared_ptr<platform::Sprite>& item);
+    // Static: the leaving icon's tween may complete after the menu is gone.
+    static void hide(const std::shared_ptr<platform::Sprite>& item);
 
     unsigned _act = 0;
     std::shared_ptr<MenuBackground> _back;
