@@ -120,19 +120,20 @@ private:
 
     std::vector<double> numbers(const std::string& rest, const Command& cmd) const {
         std::istringstream in(rest);
+        std::vector<std::string> tokens;
+        for (std::string token; in >> token;) tokens.push_back(token);
+        if (int(tokens.size()) != cmd.numbers) {
+            if (cmd.numbers == 0) fail(std::string("'") + cmd.word + "' takes no arguments");
+            fail(std::string("'") + cmd.word + "' takes " + std::to_string(cmd.numbers) +
+                 (cmd.numbers == 1 ? " number" : " numbers") + " (" + cmd.usage + ")");
+        }
         std::vector<double> values;
-        std::string token;
-        while (in >> token) {
+        for (const auto& token : tokens) {
             double v = 0;
             auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
             if (ec != std::errc() || end != token.data() + token.size() || !std::isfinite(v))
                 fail("'" + token + "' is not a number (" + cmd.usage + ")");
             values.push_back(v);
-        }
-        if (int(values.size()) != cmd.numbers) {
-            if (cmd.numbers == 0) fail(std::string("'") + cmd.word + "' takes no arguments");
-            fail(std::string("'") + cmd.word + "' takes " + std::to_string(cmd.numbers) +
-                 (cmd.numbers == 1 ? " number" : " numbers") + " (" + cmd.usage + ")");
         }
         return values;
     }

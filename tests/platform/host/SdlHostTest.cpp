@@ -1,0 +1,304 @@
+#include "platform/app/NativeApplication.h"
+#include "platform/core/EventLoop.h"
+#include "platform/display/Sprite.h"
+#include "platform/display/Stage.h"
+#include "platform/events/Keyboard.h"
+#include "platform/events/KeyboardEvent.h"
+#include "platform/events/MouseEvent.h"
+#include "platform/host/ScriptDriver.h"
+#include "platform/host/SdlHost.h"
+#include "platform/host/UiScript.h"
+
+#include <SDL.h>
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+std::shared_ptr<Sprite> box(const std::string& name, double x, double y) {
+    auto s = make<Sprite>();
+    s->setName(name);
+    s->graphics().beginFill(0xCC3300);
+    s->graphics().drawRect(0, 0, 100, 100);
+    s->graphics().endFill();
+    s->setX(x);
+    s->setY(y);
+    return s;
+}
+
+std::pair<int, int> pngSize(const std::string& path) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    std::pair<int, int> size{-1, -1};
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS)
+        size = {cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)};
+    cairo_surface_destroy(s);
+    return size;
+}
+
+// Collects what the application object hears, and forgets it again.
+class AppEars {
+public:
+    void listen(const std::string& type, EventDispatcher::Callback cb) {
+        ids_.emplace_back(type, nativeApplication().addEventListener(type, std::move(cb)));
+    }
+    ~AppEars() {
+        for (auto& [type, id] : ids_) nativeApplication().removeEventListener(type, id);
+        nativeApplication().setActive(false);
+        nativeApplication().setAutoExit(true);
+    }
+
+private:
+    std::vector<std::pair<std::string, EventDispatcher::ListenerId>> ids_;
+};
+
+class HeadlessHost : public ::testing::Test {
+protected:
+    explicit HeadlessHost(EventLoop::ClockKind clock = EventLoop::ClockKind::Manual) : loop(clock) {
+        stage->addChild(a);
+        stage->addChild(b);
+        host = std::make_unique<SdlHost>(loop, *stage, SdlHost::Options{true});
+    }
+
+    static void push(SDL_Event ev) { ASSERT_EQ(SDL_PushEvent(&ev), 1) << SDL_GetError(); }
+    static SDL_Event mouseButton(Uint32 type, int x, int y, Uint32 which = 0) {
+        SDL_Event ev{};
+        ev.type = type;
+        ev.button.which = which;
+        ev.button.button = SDL_BUTTON_LEFT;
+        ev.button.x = x;
+        ev.button.y = y;
+        return ev;
+    }
+    static SDL_Event windowEvent(Uint8 what) {
+        SDL_Event ev{};
+        ev.type = SDL_WINDOWEVENT;
+        ev.window.event = what;
+        return ev;
+    }
+
+    EventLoop loop;
+    std::shared_ptr<Stage> stage = make<Stage>(320, 480);
+    std::shared_ptr<Sprite> a = box("a", 0, 0);
+    std::shared_ptr<Sprite> b = box("b", 200, 0);
+    AppEars ears;
+    std::unique_ptr<SdlHost> host;
+};
+
+TEST_F(HeadlessHost, MouseAndFingerEventsBecomeTapsButTouchCopiesOfTheMouseDoNot) {
+    std::vector<std::string> clicks;
+    for (auto* s : {a.get(), b.get()})
+        s->addEventListener(MouseEvent::CLICK, [&clicks, s](Event&) { clicks.push_back(s->name()); });
+
+    push(mouseButton(SDL_MOUSEBUTTONDOWN, 50, 50));
+    push(mouseButton(SDL_MOUSEBUTTONUP, 50, 50));
+    // SDL's mouse copy of a touch would tap twice.
+    push(mouseButton(SDL_MOUSEBUTTONDOWN, 50, 50, SDL_TOUCH_MOUSEID));
+    push(mouseButton(SDL_MOUSEBUTTONUP, 50, 50, SDL_TOUCH_MOUSEID));
+    SDL_Event finger{};
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.fingerId = 7;
+    finger.tfinger.x = 250.0f / 320;
+    finger.tfinger.y = 50.0f / 480;
+    push(finger);
+    SDL_Event second = finger;  // a second finger is no primary touch point
+    second.tfinger.fingerId = 8;
+    second.tfinger.x = 0.1f;
+    push(second);
+    finger.type = SDL_FINGERUP;
+    push(finger);
+    host->pumpEvents();
+    EXPECT_EQ(clicks, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(HeadlessHost, SdlKeysArriveWithTheRuntimesKeyCodes) {
+    struct Case {
+        SDL_Keycode sym;
+        Uint16 mod;
+        std::uint32_t keyCode, charCode;
+    };
+    const Case cases[] = {
+        {SDLK_AC_BACK, 0, Keyboard::BACK, 0},
+        {SDLK_AC_SEARCH, 0, Keyboard::SEARCH, 0},
+        {SDLK_AC_HOME, 0, Keyboard::HOME, 0},
+        {SDLK_MENU, 0, Keyboard::MENU, 0},
+        {SDLK_APPLICATION, 0, Keyboard::MENU, 0},
+        {SDLK_a, 0, 'A', 'a'},
+        {SDLK_a, KMOD_LSHIFT, 'A', 'A'},
+        {SDLK_RETURN, 0, Keyboard::ENTER, Keyboard::ENTER},
+        {SDLK_BACKSPACE, 0, Keyboard::BACKSPACE, Keyboard::BACKSPACE},
+    };
+    // Every device key is prevented here, so that Back and Home do not send the application away.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> onApp, onStage;
+    ears.listen(KeyboardEvent::KEY_DOWN, [&](Event& e) {
+        auto& k = dynamic_cast<KeyboardEvent&>(e);
+        onApp.emplace_back(k.keyCode, k.charCode);
+        e.preventDefault();
+    });
+    stage->addEventListener(KeyboardEvent::KEY_DOWN, [&](Event& e) {
+        auto& k = dynamic_cast<KeyboardEvent&>(e);
+        onStage.emplace_back(k.keyCode, k.charCode);
+    });
+    for (const auto& c : cases) {
+        SDL_Event ev{};
+        ev.type = SDL_KEYDOWN;
+        ev.key.keysym.sym = c.sym;
+        ev.key.keysym.mod = c.mod;
+        push(ev);
+    }
+    host->pumpEvents();
+    ASSERT_EQ(onApp.size(), std::size(cases));
+    EXPECT_EQ(onApp, onStage);
+    for (std::size_t i = 0; i < onApp.size(); ++i) {
+        EXPECT_EQ(onApp[i].first, cases[i].keyCode) << i;
+        EXPECT_EQ(onApp[i].second, cases[i].charCode) << i;
+    }
+}
+
+TEST_F(HeadlessHost, WindowCloseExitsThroughExitingUnlessPreventedOrAutoExitIsOff) {
+    int exiting = 0;
+    bool refuse = true;
+    ears.listen(Event::EXITING, [&](Event& e) {
+        ++exiting;
+        if (refuse) e.preventDefault();
+    });
+    push(windowEvent(SDL_WINDOWEVENT_CLOSE));
+    host->pumpEvents();
+    EXPECT_EQ(exiting, 1);
+    EXPECT_FALSE(loop.stopped());
+
+    nativeApplication().setAutoExit(false);
+    push(windowEvent(SDL_WINDOWEVENT_CLOSE));
+    host->pumpEvents();
+    EXPECT_EQ(exiting, 1);
+    EXPECT_FALSE(loop.stopped());
+
+    nativeApplication().setAutoExit(true);
+    refuse = false;
+    push(windowEvent(SDL_WINDOWEVENT_CLOSE));
+    host->pumpEvents();
+    EXPECT_EQ(exiting, 2);
+    EXPECT_TRUE(loop.stopped());
+}
+
+TEST_F(HeadlessHost, FocusChangesActivateAndDeactivateAndUnpreventedBackSendsTheAppAway) {
+    std::vector<std::string> heard;
+    for (const auto& type : {Event::ACTIVATE, Event::DEACTIVATE})
+        ears.listen(type, [&](Event& e) { heard.push_back(e.type()); });
+    push(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    push(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    push(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    host->pumpEvents();
+    host->keyDown(Keyboard::BACK, 0);
+    host->pointerDown(10, 10);  // tapping the headless application brings it back
+    host->pointerUp(10, 10);
+    EXPECT_EQ(heard, (std::vector<std::string>{"activate", "deactivate", "activate", "deactivate", "activate"}));
+}
+
+TEST_F(HeadlessHost, ResizeFollowsTheWindowAndScreenshotsHaveTheStagesSize) {
+    std::vector<std::pair<int, int>> resizes;
+    stage->addEventListener(Event::RESIZE, [&](Event&) {
+        resizes.emplace_back(stage->stageWidth(), stage->stageHeight());
+    });
+    host->resize(480, 320);
+    EXPECT_EQ(resizes, (std::vector<std::pair<int, int>>{{480, 320}}));
+
+    auto path = (std::filesystem::path(::testing::TempDir()) / "host-resized.png").string();
+    host->screenshot(path);
+    EXPECT_EQ(pngSize(path), std::make_pair(480, 320));
+    EXPECT_THROW(host->screenshot("/nonexistent/dir/x.png"), std::runtime_error);
+}
+
+TEST_F(HeadlessHost, AStillStageIsPaintedOnceAndAgainOnlyAfterAChange) {
+    loop.advance(1000);
+    EXPECT_EQ(host->paintCount(), 1u);
+    a->setX(5);
+    loop.advance(1000);
+    EXPECT_EQ(host->paintCount(), 2u);
+    host->resize(400, 400);
+    loop.advance(100);
+    EXPECT_EQ(host->paintCount(), 3u);
+}
+
+class RunningHost : public HeadlessHost {
+protected:
+    RunningHost() : HeadlessHost(EventLoop::ClockKind::Real) {}
+
+    int play(const std::string& source) {
+        ScriptDriver driver(*host, UiScript::parse(source, "t.txt"));
+        driver.start();
+        return host->run();
+    }
+};
+
+TEST_F(RunningHost, ASignalEndsTheApplicationThroughExitingEvenIfRefused) {
+    int exiting = 0;
+    ears.listen(Event::EXITING, [&](Event& e) {
+        ++exiting;
+        e.preventDefault();
+    });
+    std::raise(SIGTERM);
+    EXPECT_EQ(host->run(), 0);
+    EXPECT_EQ(exiting, 1);
+}
+
+TEST_F(RunningHost, AScriptDrivesTheInputAndEndsWithExiting) {
+    std::vector<std::string> heard;
+    for (auto* s : {a.get(), b.get()})
+        for (const auto& type : {MouseEvent::MOUSE_DOWN, MouseEvent::MOUSE_UP, MouseEvent::CLICK})
+            s->addEventListener(type, [&heard, s](Event& e) { heard.push_back(e.type() + "@" + s->name()); });
+    std::vector<std::uint32_t> keys;
+    stage->addEventListener(KeyboardEvent::KEY_DOWN, [&](Event& e) {
+        keys.push_back(dynamic_cast<KeyboardEvent&>(e).keyCode);
+    });
+    int exiting = 0;
+    ears.listen(Event::EXITING, [&](Event&) { ++exiting; });
+    double holdStart = 0, holdEnd = 0;
+    a->addEventListener(MouseEvent::MOUSE_DOWN, [&](Event&) { holdStart = loop.now(); });
+    a->addEventListener(MouseEvent::MOUSE_UP, [&](Event&) { holdEnd = loop.now(); });
+
+    auto shot = (std::filesystem::path(::testing::TempDir()) / "host-script.png").string();
+    std::filesystem::remove(shot);
+    int code = play("tap 250 50\n"
+                    "swipe 50 50 250 50 60\n"
+                    "key menu\n"
+                    "type hi\n"
+                    "hold 50 50 40\n"
+                    "resize 200 100\n"
+                    "screenshot " + shot + "\n");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(exiting, 1);
+    EXPECT_EQ(heard, (std::vector<std::string>{"mouseDown@b", "mouseUp@b", "click@b", "mouseDown@a", "mouseUp@b",
+                                               "mouseDown@a", "mouseUp@a", "click@a"}));
+    EXPECT_EQ(keys, (std::vector<std::uint32_t>{Keyboard::MENU, 'H', 'I'}));
+    EXPECT_GE(holdEnd - holdStart, 40);
+    EXPECT_EQ(pngSize(shot), std::make_pair(200, 100));
+}
+
+TEST_F(RunningHost, AFailingStepStopsWithStatusTwoNamingTheLine) {
+    int exiting = 0;
+    ears.listen(Event::EXITING, [&](Event&) { ++exiting; });
+    ::testing::internal::CaptureStderr();
+    int code = play("wait 1\nscreenshot /nonexistent/dir/x.png\nquit\n");
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, ScriptDriver::FAILURE_EXIT_CODE);
+    EXPECT_EQ(err.rfind("tavolex: t.txt:2: ", 0), 0u) << err;
+    EXPECT_EQ(exiting, 0);
+}
+
+TEST_F(RunningHost, QuitEndsTheScriptEarly) {
+    std::vector<std::uint32_t> keys;
+    stage->addEventListener(KeyboardEvent::KEY_DOWN, [&](Event& e) {
+        keys.push_back(dynamic_cast<KeyboardEvent&>(e).keyCode);
+    });
+    EXPECT_EQ(play("key a\nquit\nkey b\n"), 0);
+    EXPECT_EQ(keys, std::vector<std::uint32_t>{'A'});
+}
+
+}  // namespace
