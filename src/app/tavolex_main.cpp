@@ -4,6 +4,7 @@
 #include "platform/app/RuntimeOptions.h"
 #include "platform/core/EventLoop.h"
 #include "platform/display/Stage.h"
+#include "platform/filesystem/File.h"
 #include "platform/host/DisplayUnavailable.h"
 #include "platform/host/ScriptDriver.h"
 #include "platform/host/ScriptError.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     bool headless = false;
     std::string scriptPath;
     std::string os;
+    std::string dataDir;
     auto& options = platform::RuntimeOptions::get();
 
     cli.add_option("--size", size, "stage size in pixels, WxH")
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
     cli.add_option("--script", scriptPath, "play a UI script through the input path, then exit")
         ->check(CLI::ExistingFile);
     cli.add_option("--os", os, "operating-system text the application sees instead of the real one");
-    cli.add_option("--data-dir", options.dataDir, "folder for the application's own files");
+    cli.add_option("--data-dir", dataDir, "folder for the application's own files");
     cli.add_option("--interface", options.interfaceAddress, "IPv4 address of the network interface to use")
         ->check(CLI::ValidIPV4);
     cli.add_option("--config", options.configFile, "configuration file")->check(CLI::ExistingFile);
@@ -84,6 +86,7 @@ int main(int argc, char** argv) {
         if (!scriptPath.empty()) script = platform::UiScript::load(scriptPath);
 
         platform::Capabilities::setOs(os);
+        if (!dataDir.empty()) platform::File::setApplicationStorageDirectory(dataDir);
         StageSize stageSize = *parseSize(size);
         platform::EventLoop loop;
         auto stage = platform::make<platform::Stage>(stageSize.width, stageSize.height, kFrameRate);
