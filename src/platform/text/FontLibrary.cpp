@@ -31,13 +31,6 @@ PangoContext* makeContext() {
 }
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
-// fontconfig keeps its font caches for the life of the process behind pointers it stores as
-// offsets, which the leak checker cannot follow; every program that lays out text would
-// otherwise end with a leak report.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-#endif
-
 PangoContext* FontLibrary::context() {
     static PangoContext* context = makeContext();
     return context;
