@@ -168,13 +168,14 @@ void EventLoop::advance(double ms) {
 
 void EventLoop::runOnce(double maxWaitMs) {
     runPosted();
-    io_.poll();
+    std::size_t handled = io_.poll();
     io_.restart();
     double t = now();
     while (runOneDue(t)) {
     }
     runPosted();
-    if (!posted_.empty() || stopped_) return;
+    // Network work often brings more right behind it: look again before sleeping.
+    if (handled > 0 || !posted_.empty() || stopped_) return;
     double wait = maxWaitMs;
     if (auto due = nextDue()) wait = std::min(wait, *due - now());
     if (wait > 0) {
