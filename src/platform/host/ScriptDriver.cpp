@@ -18,7 +18,6 @@ ScriptDriver::~ScriptDriver() {
 
 void ScriptDriver::start() {
     index_ = 0;
-    finished_ = false;
     after(0, [this] { next(); });
 }
 
@@ -97,12 +96,10 @@ void ScriptDriver::swipe(const ScriptStep& step, double startedAt) {
 }
 
 void ScriptDriver::finish() {
-    finished_ = true;
     nativeApplication().requestExit(0);
 }
 
 void ScriptDriver::fail(const ScriptStep& step, const std::string& reason) {
-    finished_ = true;
     std::cerr << "tavolex: " << ScriptError(script_.name(), step.line, reason).what() << '\n';
     nativeApplication().exit(FAILURE_EXIT_CODE);
 }

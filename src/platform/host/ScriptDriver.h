@@ -22,7 +22,6 @@ public:
 
     // The first step runs on the loop's next turn.
     void start();
-    bool finished() const { return finished_; }
 
     static constexpr int FAILURE_EXIT_CODE = 2;
 
@@ -38,7 +37,6 @@ private:
     UiScript script_;
     std::size_t index_ = 0;
     EventLoop::TaskId pending_ = 0;
-    bool finished_ = false;
 };
 
 }  // namespace platform

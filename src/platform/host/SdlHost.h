@@ -54,10 +54,8 @@ public:
     // Paints the stage if anything on it changed, and shows the result.
     void paint();
 
-    bool headless() const { return options_.headless; }
     // How many times the stage was painted (a still stage is painted once).
     std::uint64_t paintCount() const { return paints_; }
-    InputRouter& router() { return router_; }
 
 private:
     void handle(const SDL_Event& ev);
