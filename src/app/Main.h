@@ -67,6 +67,7 @@ public:
     const std::shared_ptr<TavolexBackground>& background() const { return _background; }
     const std::shared_ptr<ServerConnectionIndicator>& serverLamp() const { return _serverConnection; }
     const std::shared_ptr<SettingIcon>& settingsButton() const { return _settingsIcon; }
+    const std::shared_ptr<SongUploader>& uploader() const { return _uploader; }
     const std::shared_ptr<SongRequester>& songRequester() const { return _songrequester; }
     const std::shared_ptr<SoundBoard>& soundBoard() const { return _soundboard; }
     const std::shared_ptr<LiveFeed>& liveFeed() const { return _livefeed; }
