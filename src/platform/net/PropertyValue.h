@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "platform/utils/ByteArray.h"
 
 #include <cstdint>
@@ -18,6 +20,8 @@ public:
     };
 
     PropertyValue() = default;
+    // A null value is the absent one, not text.
+    PropertyValue(std::nullptr_t) {}
     PropertyValue(std::string text) : value_(std::move(text)) {}
     PropertyValue(const char* text) : value_(std::string(text)) {}
     PropertyValue(Date date) : value_(date) {}
