@@ -78,6 +78,12 @@ void Main::classSetup() {
                                         relay.accessTokenSecret);
 }
 
+void Main::classTeardown() {
+    P2P.reset();
+    TWITTER.reset();
+    USER.reset();
+}
+
 Main::Main(platform::Stage& stage)
     : OrientationManager(stage),
       _stage(stage),

@@ -56,6 +56,8 @@ public:
 
     // The process-wide state, set up once before the first instance.
     static void classSetup();
+    // Lets go of the process-wide objects while the event loop they work on still exists.
+    static void classTeardown();
 
     explicit Main(platform::Stage& stage);
     ~Main() override;

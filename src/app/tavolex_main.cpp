@@ -1,7 +1,8 @@
 // The tavolex program: reads the command line, opens the stage in a window (or headless)
 // and runs the application, optionally driven by a UI script.
 #include "platform/app/Capabilities.h"
-#include "platform/app/RuntimeOptions.h"
+#include "app/Main.h"
+#include "platform/app/Configuration.h"
 #include "platform/core/EventLoop.h"
 #include "platform/display/Stage.h"
 #include "platform/filesystem/File.h"
@@ -11,6 +12,8 @@
 #include "platform/host/SdlHost.h"
 #include "platform/host/UiScript.h"
 #include "platform/host/WindowLimits.h"
+#include "platform/media/CameraRoll.h"
+#include "platform/net/NetworkSettings.h"
 
 #include <CLI/CLI.hpp>
 
@@ -54,7 +57,9 @@ int main(int argc, char** argv) {
     std::string scriptPath;
     std::string os;
     std::string dataDir;
-    auto& options = platform::RuntimeOptions::get();
+    std::string interfaceAddress;
+    std::string configFile;
+    std::string picturesDir;
 
     cli.add_option("--size", size, "stage size in pixels, WxH")
         ->check(
@@ -70,10 +75,10 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingFile);
     cli.add_option("--os", os, "operating-system text the application sees instead of the real one");
     cli.add_option("--data-dir", dataDir, "folder for the application's own files");
-    cli.add_option("--interface", options.interfaceAddress, "IPv4 address of the network interface to use")
+    cli.add_option("--interface", interfaceAddress, "IPv4 address of the network interface to use")
         ->check(CLI::ValidIPV4);
-    cli.add_option("--config", options.configFile, "configuration file")->check(CLI::ExistingFile);
-    cli.add_option("--pictures-dir", options.picturesDir, "folder where kept photos are saved");
+    cli.add_option("--config", configFile, "configuration file")->check(CLI::ExistingFile);
+    cli.add_option("--pictures-dir", picturesDir, "folder where kept photos are saved");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -87,6 +92,9 @@ int main(int argc, char** argv) {
 
         platform::Capabilities::setOs(os);
         if (!dataDir.empty()) platform::File::setApplicationStorageDirectory(dataDir);
+        platform::NetworkSettings::setInterfaceAddress(interfaceAddress);
+        platform::Configuration::setFile(configFile);
+        if (!picturesDir.empty()) platform::CameraRoll::setPicturesDirectory(picturesDir);
         StageSize stageSize = *parseSize(size);
         platform::EventLoop loop;
         auto stage = platform::make<platform::Stage>(stageSize.width, stageSize.height, kFrameRate);
@@ -100,15 +108,18 @@ int main(int argc, char** argv) {
             return 1;
         }
 
-        // The application's root object (its document class) is made here, with the stage
-        // at hand, and added to the stage: stage->addChild(platform::make<Root>(*stage));
+        // The application's root object, placed on the stage as the runtime does at start.
+        Main::classSetup();
+        stage->addChild(platform::make<Main>(*stage));
 
         std::optional<platform::ScriptDriver> driver;
         if (script) {
             driver.emplace(*host, std::move(*script));
             driver->start();
         }
-        return host->run();
+        int status = host->run();
+        Main::classTeardown();
+        return status;
     } catch (const platform::ScriptError& e) {
         std::cerr << "tavolex: " << e.what() << '\n';
         return kUsageError;

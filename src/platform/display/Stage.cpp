@@ -23,6 +23,17 @@ void Stage::setStageSize(int width, int height) {
     dispatchEvent(e);
 }
 
+void Stage::setScaleMode(const std::string& m) {
+    if (m == scaleMode_) return;
+    scaleMode_ = m;
+    std::weak_ptr<void> alive = lifeToken();
+    EventLoop::current().post([this, alive] {
+        if (alive.expired()) return;
+        Event e(Event::RESIZE);
+        dispatchEvent(e);
+    });
+}
+
 void Stage::setFrameRate(double fps) {
     frameRate_ = fps;
     EventLoop::current().setFrameRate(fps);

@@ -24,7 +24,8 @@ public:
     const std::string& align() const { return align_; }
     void setAlign(const std::string& a) { align_ = a; }
     const std::string& scaleMode() const { return scaleMode_; }
-    void setScaleMode(const std::string& m) { scaleMode_ = m; }
+    // Changing the scale mode lays the stage out anew: a RESIZE follows on a later turn.
+    void setScaleMode(const std::string& m);
     double frameRate() const { return frameRate_; }
     void setFrameRate(double fps);
     std::uint32_t color() const { return color_; }
