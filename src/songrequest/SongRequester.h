@@ -9,6 +9,7 @@
 // The song-request page: asks the server for its list and requests a song from it.
 class SongRequester : public BasicBrasqItem, public ITavolex {
 public:
-    void start() override {}
+    // Asks the server for its song list; the page is shown when the reply arrives.
+    void start() override;
     void receiveList(const std::shared_ptr<platform::XMLDocument>& /*list*/) {}
 };
