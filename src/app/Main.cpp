@@ -329,6 +329,8 @@ void Main::peerHandler(P2PEvent& e) {
         } else if (kind == "jpg") {
             text = USER->username() + " hat ein Foto geschossen!";
             platform::File file(url);
+            // A photo whose file is already gone ends this report, and not the flush it runs in.
+            if (!file.exists()) return;
             if (USER->keepImages() && platform::CameraRoll::supportsAddBitmapData()) {
                 platform::FileStream stream;
                 stream.open(file, platform::FileMode::READ);
