@@ -10,7 +10,6 @@
 #include "platform/media/CameraRoll.h"
 #include "platform/net/NetworkSettings.h"
 #include "platform/render/Renderer.h"
-#include "utils/p2p/P2PClient.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,9 +60,7 @@ struct Shell {
     ~Shell() {
         if (main) stage->removeChild(main);
         main.reset();
-        Main::P2P.reset();
-        Main::USER.reset();
-        Main::TWITTER.reset();
+        Main::classTeardown();
         cairo_surface_destroy(target);
     }
 };

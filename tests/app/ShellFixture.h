@@ -67,9 +67,7 @@ public:
         main.reset();
         input.reset();
         stage.reset();
-        Main::P2P.reset();
-        Main::USER.reset();
-        Main::TWITTER.reset();
+        Main::classTeardown();
         Main::CONNECTED = false;
     }
 
