@@ -2,6 +2,7 @@
 // and runs the application, optionally driven by a UI script.
 #include "platform/app/Capabilities.h"
 #include "app/Main.h"
+#include "assets/SymbolSheet.h"
 #include "platform/app/Configuration.h"
 #include "platform/core/EventLoop.h"
 #include "platform/display/Stage.h"
@@ -79,6 +80,8 @@ int main(int argc, char** argv) {
         ->check(CLI::ValidIPV4);
     cli.add_option("--config", configFile, "configuration file")->check(CLI::ExistingFile);
     cli.add_option("--pictures-dir", picturesDir, "folder where kept photos are saved");
+    std::string symbolSheet;
+    cli.add_option("--symbols", symbolSheet, "write a contact sheet of every symbol to this PNG file and exit");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -97,6 +100,10 @@ int main(int argc, char** argv) {
         if (!picturesDir.empty()) platform::CameraRoll::setPicturesDirectory(picturesDir);
         StageSize stageSize = *parseSize(size);
         platform::EventLoop loop;
+        if (!symbolSheet.empty()) {
+            SymbolSheet::write(symbolSheet);
+            return 0;
+        }
         auto stage = platform::make<platform::Stage>(stageSize.width, stageSize.height, kFrameRate);
         stage->setColor(kStageColor);
 
