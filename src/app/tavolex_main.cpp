@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
     std::string interfaceAddress;
     std::string configFile;
     std::string picturesDir;
+    std::string group = Main::GROUP;
 
     cli.add_option("--size", size, "stage size in pixels, WxH")
         ->check(
@@ -80,6 +81,8 @@ int main(int argc, char** argv) {
         ->check(CLI::ValidIPV4);
     cli.add_option("--config", configFile, "configuration file")->check(CLI::ExistingFile);
     cli.add_option("--pictures-dir", picturesDir, "folder where kept photos are saved");
+    cli.add_option("--group", group, "peer group name (a separate group keeps tests apart from a party)")
+        ->capture_default_str();
     std::string symbolSheet;
     cli.add_option("--symbols", symbolSheet, "write a contact sheet of every symbol to this PNG file and exit");
     try {
@@ -116,6 +119,7 @@ int main(int argc, char** argv) {
         }
 
         // The application's root object, placed on the stage as the runtime does at start.
+        Main::GROUP = group;
         Main::classSetup();
         stage->addChild(platform::make<Main>(*stage));
 

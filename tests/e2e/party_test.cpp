@@ -1,0 +1,257 @@
+// A whole party on 127.0.0.1: the real tavolex, headless and driven by UI scripts, against the
+// real tavoserve, each test in a peer group of its own.
+#include "tavoserve_process.h"
+
+#include "../link/TempDir.h"
+#include "platform/xml/XMLDocument.h"
+#include "server/TavoserveConstants.h"
+#include "utils/p2p/P2PMessage.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using C = TavoserveConstants;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Where the lamp sits on a 320x480 stage: bottom left, its light in the middle.
+constexpr int kLampX = 40;
+constexpr int kLampY = 450;
+
+// Upper bounds for `timeout`, so that no program outlives a test that died before stopping it.
+constexpr int kServerSeconds = 60;
+constexpr int kAppSeconds = 30;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+    for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+        if (done()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return done();
+}
+
+// "lit" (green), "dark" (grey), or the colour found at the lamp's place in a screenshot.
+std::string lampIn(const fs::path& png) {
+    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> owner(image, cairo_surface_destroy);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) return "no screenshot " + png.string();
+    if (cairo_image_surface_get_width(image) <= kLampX || cairo_image_surface_get_height(image) <= kLampY)
+        return "screenshot too small";
+    cairo_surface_flush(image);
+    const unsigned char* row = cairo_image_surface_get_data(image) + kLampY * cairo_image_surface_get_stride(image);
+    // Cairo's 32-bit formats keep a pixel as one native 0xAARRGGBB word; the stage is opaque.
+    const auto pixel = reinterpret_cast<const std::uint32_t*>(row)[kLampX];
+    const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+    if (g - r > 40 && g - b > 80) return "lit";
+    if (std::max({r, g, b}) - std::min({r, g, b}) < 40) return "dark";
+    return "rgb(" + std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) + ")";
+}
+
+// The saved queue's records, each as its XML text, in order.
+std::vector<std::string> savedQueue(const fs::path& userXml) {
+    std::vector<std::string> items;
+    auto root = platform::XMLDocument::create(readFile(userXml))->firstChild();
+    if (!root) return items;
+    for (const auto& part : root->childNodes()) {
+        if (part->nodeName() != "queue") continue;
+        for (const auto& item : part->childNodes()) items.push_back(item->toString());
+    }
+    return items;
+}
+
+std::string peerIdIn(const fs::path& userXml) {
+    auto root = platform::XMLDocument::create(readFile(userXml))->firstChild();
+    for (const auto& part : root ? root->childNodes() : std::vector<platform::XMLNodePtr>{}) {
+        if (part->nodeName() != "config") continue;
+        for (const auto& value : part->childNodes())
+            if (value->nodeName() == "peeruser" && value->firstChild())
+                return value->firstChild()->nodeValue().value_or("");
+    }
+    return "";
+}
+
+class PartyTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        media = std::make_unique<TempDir>();
+        std::string cmd = std::string(MAKE_DEMO_MEDIA) + " '" + media->path().string() + "' >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) != 0) throw std::runtime_error("demo media script failed");
+    }
+    static void TearDownTestSuite() { media.reset(); }
+
+    void SetUp() override {
+        static int n = 0;
+        // Apart from any party or demo running on this machine, and from the other tests.
+        group = "tavolex-party-" + std::to_string(getpid()) + "-" + std::to_string(++n);
+    }
+    void TearDown() override {
+        // Stopped here, not by the destructor, so that a server that does not end well shows.
+        if (server) {
+            EXPECT_EQ(server->stop(), 0);
+        }
+    }
+
+    static std::unique_ptr<TavoserveProcess> underTimeout(int seconds, const std::string& binary,
+                                                          std::vector<std::string> args) {
+        args.insert(args.begin(), {"-k", "2", std::to_string(seconds), binary});
+        return std::make_unique<TavoserveProcess>(TIMEOUT_BIN, args);
+    }
+
+    void startServer() {
+        server = underTimeout(kServerSeconds, TAVOSERVE_BIN,
+                              {"--interface", "127.0.0.1", "--group", group, "--songs",
+                               (media->path() / "songs").string(), "--sounds", (media->path() / "sounds").string()});
+    }
+
+    // A data folder of its own for one phone, with a user.xml when `queue` is given.
+    fs::path phone(const std::string& name, const std::string& peer = "",
+                   const std::vector<std::string>& queue = {}) {
+        fs::path dir = work / name;
+        fs::create_directories(dir);
+        if (!peer.empty()) {
+            std::string items;
+            for (const auto& item : queue) items += item;
+            writeFile(dir / "user.xml", "<userdata><config><username>Tester</username><peeruser>" + peer +
+                                            "</peeruser><keepImages>false</keepImages></config><queue>" + items +
+                                            "</queue></userdata>");
+        }
+        return dir;
+    }
+
+    // Starts tavolex on the phone's data folder with a UI script; the script's last step ends it.
+    std::unique_ptr<TavoserveProcess> startApp(const fs::path& dataDir, const std::string& script) {
+        fs::path file = dataDir.parent_path() / (dataDir.filename().string() + "-script.txt");
+        writeFile(file, script + "\nquit\n");
+        return underTimeout(kAppSeconds, TAVOLEX_BIN,
+                            {"--headless", "--script", file.string(), "--interface", "127.0.0.1", "--group", group,
+                             "--data-dir", dataDir.string()});
+    }
+    int runApp(const fs::path& dataDir, const std::string& script) { return startApp(dataDir, script)->wait(); }
+
+    // Waits until the server has printed `count` lines other than pings; returns them all.
+    std::vector<std::string> requests(std::size_t count) {
+        auto others = [this] {
+            std::vector<std::string> out;
+            for (const auto& line : server->lines())
+                if (line.rfind("ping\t", 0) != 0) out.push_back(line);
+            return out;
+        };
+        eventually([&] { return others().size() >= count; });
+        return others();
+    }
+    bool printed(const std::string& line) {
+        return eventually([&] { return server->printed(line); });
+    }
+
+    // A soundboard list request and three sound requests, out of the list's own order.
+    static std::vector<std::string> queuedRequests(const std::string& peer) {
+        std::vector<std::string> items;
+        auto add = [&](const std::string& token, const std::string& data) {
+            items.push_back(P2PMessage(peer, token, C::USERNAME, data, "Tester").toXML()->toString());
+        };
+        add(C::ECHO_SOUNDLIST_REQUEST, "");
+        for (const char* sound : {"tusch.mp3", "air_horn.mp3", "applaus.mp3"}) add(C::ECHO_SOUND_REQUEST, sound);
+        return items;
+    }
+    static std::vector<std::string> servedInOrder(const std::string& peer) {
+        return {"soundlist\t" + peer + "\t", "sound\t" + peer + "\ttusch.mp3", "sound\t" + peer + "\tair_horn.mp3",
+                "sound\t" + peer + "\tapplaus.mp3"};
+    }
+
+    static inline std::unique_ptr<TempDir> media;
+    TempDir work;
+    std::string group;
+    std::unique_ptr<TavoserveProcess> server;
+};
+
+TEST_F(PartyTest, LampLightsWithinTwoSecondsAndTheServerHearsThePhone) {
+    startServer();
+    fs::path data = phone("phone");
+    ASSERT_EQ(runApp(data, "wait 2000\nscreenshot " + (work / "lamp.png").string()), 0);
+    EXPECT_EQ(lampIn(work / "lamp.png"), "lit");
+    // A phone without settings made its own peer id and kept it at exit.
+    const std::string peer = peerIdIn(data / "user.xml");
+    ASSERT_FALSE(peer.empty());
+    EXPECT_TRUE(printed("ping\t" + peer + "\t"));
+}
+
+TEST_F(PartyTest, SongRequestIconAsksTheServerForTheList) {
+    startServer();
+    // The request icon is the menu's second page: one swipe from right to left.
+    ASSERT_EQ(runApp(phone("phone", "PXR_1"), "wait 1500\nscreenshot " + (work / "menu.png").string() +
+                                                  "\nswipe 280 300 40 300 300\nwait 600\ntap 160 260\nwait 1000"),
+              0);
+    ASSERT_EQ(lampIn(work / "menu.png"), "lit") << "the icon only asks while the server is present";
+    EXPECT_TRUE(printed("songlist\tPXR_1\t"));
+}
+
+TEST_F(PartyTest, MessagesQueuedWhileTheServerIsDownAreSentInOrderOnceItStarts) {
+    fs::path data = phone("phone", "PXR_1", queuedRequests("PXR_1"));
+    auto app = startApp(data, "wait 2000\nscreenshot " + (work / "before.png").string() + "\nwait 3500\nscreenshot " +
+                                  (work / "after.png").string());
+    ASSERT_TRUE(eventually([&] { return fs::exists(work / "before.png"); }));
+    startServer();
+    ASSERT_EQ(app->wait(), 0);
+    EXPECT_EQ(lampIn(work / "before.png"), "dark");
+    EXPECT_EQ(lampIn(work / "after.png"), "lit");
+    EXPECT_EQ(requests(4), servedInOrder("PXR_1"));
+    EXPECT_TRUE(savedQueue(data / "user.xml").empty()) << "sent records are not kept";
+}
+
+TEST_F(PartyTest, QueueSurvivesQuittingAndIsSentAfterTheNextStart) {
+    fs::path data = phone("phone", "PXR_1", queuedRequests("PXR_1"));
+    const auto queue = savedQueue(data / "user.xml");
+    ASSERT_EQ(queue.size(), 4u);
+    ASSERT_EQ(runApp(data, "wait 1500"), 0);
+    EXPECT_EQ(savedQueue(data / "user.xml"), queue);
+
+    startServer();
+    ASSERT_EQ(runApp(data, "wait 2500"), 0);
+    auto lines = requests(4);
+    EXPECT_EQ(lines, servedInOrder("PXR_1"));
+    // The server heard the ping before any queued record.
+    EXPECT_EQ(server->lines().front(), "ping\tPXR_1\t");
+    EXPECT_TRUE(savedQueue(data / "user.xml").empty());
+}
+
+TEST_F(PartyTest, TwoPhonesEachGetTheirOwnPong) {
+    startServer();
+    auto anna = startApp(phone("anna", "PXR_1"), "wait 2000\nscreenshot " + (work / "anna.png").string());
+    auto bert = startApp(phone("bert", "PXR_2"), "wait 2000\nscreenshot " + (work / "bert.png").string());
+    ASSERT_EQ(anna->wait(), 0);
+    ASSERT_EQ(bert->wait(), 0);
+    EXPECT_EQ(lampIn(work / "anna.png"), "lit");
+    EXPECT_EQ(lampIn(work / "bert.png"), "lit");
+    EXPECT_TRUE(printed("ping\tPXR_1\t"));
+    EXPECT_TRUE(printed("ping\tPXR_2\t"));
+}
+
+}  // namespace
