@@ -36,6 +36,8 @@ constexpr int kLampY = 450;
 // Upper bounds for `timeout`, so that no program outlives a test that died before stopping it.
 constexpr int kServerSeconds = 60;
 constexpr int kAppSeconds = 30;
+// After `timeout` has passed on a stop request: a sanitized build's leak check at exit takes a while.
+constexpr int kGraceSeconds = 10;
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -121,7 +123,10 @@ protected:
 
     static std::unique_ptr<TavoserveProcess> underTimeout(int seconds, const std::string& binary,
                                                           std::vector<std::string> args) {
-        args.insert(args.begin(), {"-k", "2", std::to_string(seconds), binary});
+        // In the foreground, `timeout` passes a stop on to the program alone; otherwise it signals its
+        // whole group as well, and a second SIGTERM can catch the program on its way out.
+        args.insert(args.begin(), {"--foreground", "--kill-after", std::to_string(kGraceSeconds),
+                                   std::to_string(seconds), binary});
         return std::make_unique<TavoserveProcess>(TIMEOUT_BIN, args);
     }
 
@@ -131,7 +136,7 @@ protected:
                                (media->path() / "songs").string(), "--sounds", (media->path() / "sounds").string()});
     }
 
-    // A data folder of its own for one phone, with a user.xml when `queue` is given.
+    // A data folder of its own for one phone; given a peer id, with a user.xml holding it and `queue`.
     fs::path phone(const std::string& name, const std::string& peer = "",
                    const std::vector<std::string>& queue = {}) {
         fs::path dir = work / name;
