@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -60,21 +61,39 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds lim
     return done();
 }
 
-// "lit" (green), "dark" (grey), or the colour found at the lamp's place in a screenshot.
-std::string lampIn(const fs::path& png) {
+struct Rgb {
+    int r = -1, g = -1, b = -1;
+    std::string text() const {
+        return "rgb(" + std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) + ")";
+    }
+};
+
+// The colour of one pixel of a screenshot; r stays -1 when there is none.
+Rgb colourAt(const fs::path& png, int x, int y) {
     cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
     std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> owner(image, cairo_surface_destroy);
-    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) return "no screenshot " + png.string();
-    if (cairo_image_surface_get_width(image) <= kLampX || cairo_image_surface_get_height(image) <= kLampY)
-        return "screenshot too small";
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) return {};
+    if (cairo_image_surface_get_width(image) <= x || cairo_image_surface_get_height(image) <= y) return {};
     cairo_surface_flush(image);
-    const unsigned char* row = cairo_image_surface_get_data(image) + kLampY * cairo_image_surface_get_stride(image);
+    const unsigned char* row = cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image);
     // Cairo's 32-bit formats keep a pixel as one native 0xAARRGGBB word; the stage is opaque.
-    const auto pixel = reinterpret_cast<const std::uint32_t*>(row)[kLampX];
-    const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-    if (g - r > 40 && g - b > 80) return "lit";
-    if (std::max({r, g, b}) - std::min({r, g, b}) < 40) return "dark";
-    return "rgb(" + std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) + ")";
+    const auto pixel = reinterpret_cast<const std::uint32_t*>(row)[x];
+    return {int((pixel >> 16) & 0xFF), int((pixel >> 8) & 0xFF), int(pixel & 0xFF)};
+}
+
+// "lit" (green), "dark" (grey), or the colour found at the lamp's place in a screenshot.
+std::string lampIn(const fs::path& png) {
+    const Rgb c = colourAt(png, kLampX, kLampY);
+    if (c.r < 0) return "no screenshot " + png.string();
+    if (c.g - c.r > 40 && c.g - c.b > 80) return "lit";
+    if (std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) < 40) return "dark";
+    return c.text();
+}
+
+// Whether a 320x480 screenshot shows the menu: its plate's orange back arrow at the left.
+bool showsMenu(const fs::path& png) {
+    const Rgb c = colourAt(png, 45, 270);
+    return c.r > 200 && c.b < 120 && c.r - c.g > 40;
 }
 
 // The saved queue's records, each as its XML text, in order.
@@ -257,6 +276,23 @@ TEST_F(PartyTest, TwoPhonesEachGetTheirOwnPong) {
     EXPECT_EQ(lampIn(work / "bert.png"), "lit");
     EXPECT_TRUE(printed("ping\tPXR_1\t"));
     EXPECT_TRUE(printed("ping\tPXR_2\t"));
+}
+
+TEST_F(PartyTest, FirstStartAsksForANameAndLaterStartsShowTheMenu) {
+    fs::path data = phone("phone");
+    // The name field sits at 30% of the stage height; the save arrow below the check box.
+    ASSERT_EQ(runApp(data, "wait 1200\nscreenshot " + (work / "first.png").string() +
+                               "\ntap 160 180\ntype Gustav\nwait 200\ntap 60 440\nwait 1300\nscreenshot " +
+                               (work / "saved.png").string()),
+              0);
+    EXPECT_FALSE(showsMenu(work / "first.png")) << colourAt(work / "first.png", 45, 270).text();
+    EXPECT_TRUE(showsMenu(work / "saved.png")) << colourAt(work / "saved.png", 45, 270).text();
+    const std::string settings = readFile(data / "user.xml");
+    EXPECT_NE(settings.find("<username>Gustav</username>"), std::string::npos) << settings;
+    EXPECT_TRUE(std::regex_search(peerIdIn(data / "user.xml"), std::regex("^PXR_[0-9]+$"))) << settings;
+
+    ASSERT_EQ(runApp(data, "wait 1200\nscreenshot " + (work / "second.png").string()), 0);
+    EXPECT_TRUE(showsMenu(work / "second.png")) << colourAt(work / "second.png", 45, 270).text();
 }
 
 }  // namespace
