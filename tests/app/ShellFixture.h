@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../link/TempDir.h"
+#include "support/TempDir.h"
 #include "app/Main.h"
 #include "data/UserSettings.h"
 #include "platform/app/Capabilities.h"

@@ -1,3 +1,4 @@
+#include "support/TempDir.h"
 #include "data/UserSettings.h"
 
 #include "platform/filesystem/File.h"
@@ -24,12 +25,8 @@ namespace {
 class UserSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tavolex-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
         platform::File::setApplicationStorageDirectory(dir_);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     fs::path file() const { return dir_ / "user.xml"; }
     void write(const std::string& content, const fs::path& path) { std::ofstream(path, std::ios::binary) << content; }
@@ -58,7 +55,8 @@ protected:
         EXPECT_LE(ms, nowMs());
     }
 
-    fs::path dir_;
+    TempDir tmp_;
+    fs::path dir_ = tmp_.path();
 };
 
 TEST_F(UserSettingsTest, FirstStart) {

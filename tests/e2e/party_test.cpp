@@ -2,7 +2,7 @@
 // real tavoserve, each test in a peer group of its own.
 #include "tavoserve_process.h"
 
-#include "../link/TempDir.h"
+#include "support/TempDir.h"
 #include "platform/xml/XMLDocument.h"
 #include "server/TavoserveConstants.h"
 #include "utils/p2p/P2PMessage.h"

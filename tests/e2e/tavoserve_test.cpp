@@ -1,7 +1,7 @@
 // The real tavoserve binary on 127.0.0.1, driven by the application's own peer-group client.
 #include "tavoserve_process.h"
 
-#include "../link/TempDir.h"
+#include "support/TempDir.h"
 #include "platform/core/EventLoop.h"
 #include "platform/net/NetworkSettings.h"
 #include "platform/xml/XMLDocument.h"

@@ -1,4 +1,4 @@
-#include "TempDir.h"
+#include "support/TempDir.h"
 #include "TestMp3.h"
 #include "platform/core/EventLoop.h"
 #include "platform/xml/XMLDocument.h"

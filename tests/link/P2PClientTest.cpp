@@ -1,4 +1,4 @@
-#include "TempDir.h"
+#include "support/TempDir.h"
 #include "platform/core/EventLoop.h"
 #include "platform/filesystem/File.h"
 #include "platform/filesystem/FileStream.h"

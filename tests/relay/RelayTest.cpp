@@ -1,5 +1,5 @@
 #include "LocalHttpServer.h"
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 #include "platform/app/Configuration.h"
 #include "platform/core/EventLoop.h"

@@ -1,3 +1,4 @@
+#include "support/TempDir.h"
 #include "platform/filesystem/File.h"
 #include "platform/filesystem/FileStream.h"
 #include "platform/filesystem/IOError.h"
@@ -17,15 +18,10 @@ namespace {
 
 class FileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/tavolex-file-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     void put(const fs::path& p, const std::string& content) { std::ofstream(p, std::ios::binary) << content; }
 
-    fs::path dir_;
+    TempDir tmp_;
+    fs::path dir_ = tmp_.path();
 };
 
 TEST_F(FileTest, NamesAndExtensions) {

@@ -1,3 +1,4 @@
+#include "support/TempDir.h"
 #include "platform/core/EventLoop.h"
 #include "platform/display/BitmapData.h"
 #include "platform/events/IOErrorEvent.h"
@@ -22,17 +23,10 @@ namespace {
 
 class CameraRollTest : public testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/tavolex-roll-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        CameraRoll::setPicturesDirectory({});
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { CameraRoll::setPicturesDirectory({}); }
     EventLoop loop{EventLoop::ClockKind::Manual};
-    fs::path dir_;
+    TempDir tmp_;
+    fs::path dir_ = tmp_.path();
 };
 
 std::vector<fs::path> jpegsIn(const fs::path& dir) {
