@@ -1,6 +1,6 @@
 #pragma once
 
-#include "encoder/JpegErrorTrap.h"
+#include "platform/media/JpegErrorTrap.h"
 #include "platform/utils/ByteArray.h"
 
 #include <cstdint>
@@ -41,6 +41,6 @@ private:
     std::size_t rowBytes_;
     std::FILE* stream_ = nullptr;
     std::uint8_t* row_ = nullptr;
-    JpegErrorTrap trap_;
+    platform::JpegErrorTrap trap_;
     jpeg_compress_struct cinfo_{};
 };

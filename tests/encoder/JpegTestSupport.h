@@ -1,6 +1,6 @@
 #pragma once
 
-#include "encoder/JpegErrorTrap.h"
+#include "platform/media/JpegErrorTrap.h"
 #include "platform/utils/ByteArray.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +62,7 @@ struct Decoded {
 inline Decoded decode(const std::uint8_t* data, std::size_t size) {
     Decoded d;
     jpeg_decompress_struct cinfo{};
-    JpegErrorTrap trap;
+    platform::JpegErrorTrap trap;
     cinfo.err = trap.setUp();
     bool ok = trap.run([&] {
         jpeg_create_decompress(&cinfo);

@@ -6,6 +6,8 @@
 
 #include <jpeglib.h>
 
+namespace platform {
+
 // libjpeg's standard error manager, except that a fatal error returns to the step that raised
 // it instead of ending the process. libjpeg is C: its frames are left with longjmp, never by a
 // C++ exception, and the caller throws once it has cleaned up.
@@ -16,7 +18,8 @@ public:
     JpegErrorTrap& operator=(const JpegErrorTrap&) = delete;
 
     // Fills in the standard manager (jpeg_std_error) with the returning exit; point cinfo.err at it.
-    jpeg_error_mgr* setUp();
+    // Quiet: libjpeg's warnings (damaged but readable data) are not printed.
+    jpeg_error_mgr* setUp(bool quiet = false);
 
     // Runs one libjpeg step; false when it raised a fatal error (see message()). The step must
     // hold no object with a destructor while it is inside libjpeg.
@@ -38,3 +41,5 @@ private:
     std::jmp_buf jump_;
     char message_[JMSG_LENGTH_MAX] = {};
 };
+
+}  // namespace platform

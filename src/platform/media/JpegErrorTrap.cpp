@@ -1,10 +1,18 @@
-#include "encoder/JpegErrorTrap.h"
+#include "platform/media/JpegErrorTrap.h"
 
 #include <type_traits>
 
-jpeg_error_mgr* JpegErrorTrap::setUp() {
+namespace platform {
+
+namespace {
+void silent(j_common_ptr) {}
+}  // namespace
+
+jpeg_error_mgr* JpegErrorTrap::setUp(bool quiet) {
     jpeg_std_error(&manager_);
     manager_.error_exit = &JpegErrorTrap::errorExit;
+    if (quiet) manager_.output_message = &silent;
+    message_[0] = '\0';
     return &manager_;
 }
 
@@ -14,3 +22,5 @@ void JpegErrorTrap::errorExit(j_common_ptr cinfo) {
     (*cinfo->err->format_message)(cinfo, trap->message_);
     std::longjmp(trap->jump_, 1);
 }
+
+}  // namespace platform
