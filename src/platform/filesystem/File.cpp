@@ -1,8 +1,8 @@
 #include "platform/filesystem/File.h"
 
 #include "platform/filesystem/IOError.h"
+#include "platform/filesystem/UserDirectories.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,19 +22,7 @@ std::filesystem::path& storageOverride() {
     return dir;
 }
 
-std::filesystem::path defaultStorage() {
-    // XDG asks to ignore a relative XDG_DATA_HOME.
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
-        return std::filesystem::path(xdg) / "tavolex";
-    }
-    const char* home = std::getenv("HOME");
-    if (!home || *home != '/') {
-        const passwd* pw = getpwuid(getuid());
-        home = pw ? pw->pw_dir : nullptr;
-    }
-    std::filesystem::path base = home ? std::filesystem::path(home) : std::filesystem::current_path();
-    return base / ".local" / "share" / "tavolex";
-}
+std::filesystem::path defaultStorage() { return UserDirectories::dataHome() / "tavolex"; }
 
 std::string percentDecode(std::string_view s) {
     std::string out;

@@ -49,6 +49,11 @@ std::filesystem::path UserDirectories::configHome() {
     return home() / ".config";
 }
 
+std::filesystem::path UserDirectories::dataHome() {
+    if (auto d = absoluteEnv("XDG_DATA_HOME")) return *d;
+    return home() / ".local" / "share";
+}
+
 std::filesystem::path UserDirectories::pictures() {
     if (auto p = absoluteEnv("XDG_PICTURES_DIR")) return *p;
     if (auto p = picturesFromUserDirs()) return *p;

@@ -11,6 +11,8 @@ public:
     static std::filesystem::path home();
     // $XDG_CONFIG_HOME when absolute, otherwise ~/.config.
     static std::filesystem::path configHome();
+    // $XDG_DATA_HOME when absolute, otherwise ~/.local/share.
+    static std::filesystem::path dataHome();
     // XDG_PICTURES_DIR from the environment or from user-dirs.dirs, otherwise ~/Pictures.
     static std::filesystem::path pictures();
 };
