@@ -26,7 +26,10 @@ public:
         invalidateContent();
     }
     const std::string& pixelSnapping() const { return pixelSnapping_; }
-    void setPixelSnapping(std::string s) { pixelSnapping_ = std::move(s); }
+    void setPixelSnapping(std::string s) {
+        pixelSnapping_ = std::move(s);
+        invalidateContent();  // snapping moves the pixels
+    }
     bool smoothing() const { return smoothing_; }
     void setSmoothing(bool s) {
         smoothing_ = s;

@@ -229,9 +229,14 @@ void DisplayObject::tweenSet(const std::string& p, double v) {
 EventDispatcher* DisplayObject::propagationParent() const { return parent_; }
 
 void DisplayObject::invalidateContent() {
-    ++generation_;
+    contentStamp_ = ++generation_;
     changed_ = true;
     for (DisplayObject* p = parent_; p; p = p->parent_) p->changed_ = true;
+}
+
+void DisplayObject::invalidateChildren() {
+    ++generation_;
+    for (DisplayObject* p = this; p; p = p->parent_) p->changed_ = true;
 }
 
 void DisplayObject::invalidateTransform() {

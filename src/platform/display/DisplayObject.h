@@ -88,6 +88,9 @@ public:
 
     // What a leaf draws, in its own coordinates. Containers add their children's.
     virtual Rectangle contentBounds() const { return {}; }
+    // Where painting the own content can leave pixels, in its own coordinates: at least the
+    // content bounds, more where strokes reach past them (joins, caps).
+    virtual Rectangle paintBounds() const { return contentBounds(); }
     // Paints the object's own content (not children) with the inherited alpha.
     virtual void paintContent(cairo_t* /*cr*/, double /*alpha*/) const {}
     // Whether the own content covers a local point.
@@ -105,6 +108,9 @@ public:
     void invalidateContent();
     void invalidateTransform();
     bool changed() const { return changed_; }
+    // The generation of the last change of the object's own content (drawing, filters, colour
+    // transform, clip), so that a renderer can tell it from changes among its children.
+    std::uint64_t contentStamp() const { return contentStamp_; }
     // The renderer clears the flag once it has painted the object.
     void clearChanged() const { changed_ = false; }
     static std::uint64_t generation() { return generation_; }
@@ -120,6 +126,9 @@ protected:
 private:
     friend class DisplayObjectContainer;
     void updateMatrixFromComponents();
+    // The children were added, removed or reordered: this object and its ancestors changed,
+    // its own content did not.
+    void invalidateChildren();
 
     std::string name_;
     Matrix matrix_;
@@ -133,6 +142,7 @@ private:
     std::optional<Rectangle> scrollRect_;
     DisplayObjectContainer* parent_ = nullptr;
     mutable bool changed_ = true;
+    std::uint64_t contentStamp_ = 0;
     static inline std::uint64_t generation_ = 1;
 };
 

@@ -78,7 +78,7 @@ DisplayObjectPtr DisplayObjectContainer::removeChildAt(int index) {
     if (it != children_.end()) {
         children_.erase(it);
         child->parent_ = nullptr;
-        invalidateContent();
+        invalidateChildren();
     }
     return child;
 }
@@ -101,7 +101,7 @@ void DisplayObjectContainer::setChildIndex(const DisplayObjectPtr& child, int in
     DisplayObjectPtr keep = children_[from];
     children_.erase(children_.begin() + from);
     children_.insert(children_.begin() + index, keep);
-    invalidateContent();
+    invalidateChildren();
 }
 
 DisplayObjectPtr DisplayObjectContainer::getChildByName(const std::string& name) const {

@@ -198,7 +198,11 @@ void Graphics::paint(cairo_t* cr, double alpha) const {
     cairo_restore(cr);
 }
 
-Rectangle Graphics::bounds() const {
+Rectangle Graphics::bounds() const { return extents(false); }
+
+Rectangle Graphics::paintBounds() const { return extents(true); }
+
+Rectangle Graphics::extents(bool painted) const {
     if (ops_.empty()) return {};
     cairo_t* cr = cairo_create(scratchSurface());
     Rectangle r;
@@ -214,8 +218,14 @@ Rectangle Graphics::bounds() const {
         },
         [&](cairo_t* c, const Cmd& l) {
             double x1, y1, x2, y2;
+            if (painted && l.v[0] > 0) {
+                applyLine(c, l.v[0], l.caps, l.joints, l.v[2]);
+                cairo_stroke_extents(c, &x1, &y1, &x2, &y2);
+                unite(x1, y1, x2, y2);
+                return;
+            }
             cairo_path_extents(c, &x1, &y1, &x2, &y2);
-            double half = std::max(l.v[0], 0.0) / 2;
+            double half = painted ? 0 : std::max(l.v[0], 0.0) / 2;
             unite(x1 - half, y1 - half, x2 + half, y2 + half);
         });
     cairo_destroy(cr);

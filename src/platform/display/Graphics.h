@@ -53,6 +53,9 @@ public:
     bool empty() const { return ops_.empty(); }
     // The drawn area including half the stroke widths.
     Rectangle bounds() const;
+    // Every pixel painting may touch: strokes with their joins and caps (a hairline, one device
+    // pixel wide at any scale, counts as its path).
+    Rectangle paintBounds() const;
     void paint(cairo_t* cr, double alpha) const;
     bool hitTest(double x, double y) const;
 
@@ -73,6 +76,9 @@ private:
     void replay(cairo_t* cr, const std::function<void(cairo_t*, const Cmd&)>& fill,
                 const std::function<void(cairo_t*, const Cmd&)>& stroke) const;
     void add(Cmd c);
+    // The drawn area: with `painted`, strokes with their joins and caps; otherwise with half
+    // their widths.
+    Rectangle extents(bool painted) const;
 
     std::vector<Cmd> ops_;
     std::function<void()> onChange_;

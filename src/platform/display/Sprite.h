@@ -17,6 +17,7 @@ public:
     void setUseHandCursor(bool v) { useHandCursor_ = v; }
 
     Rectangle contentBounds() const override { return graphics_.bounds(); }
+    Rectangle paintBounds() const override { return graphics_.paintBounds(); }
     void paintContent(cairo_t* cr, double alpha) const override { graphics_.paint(cr, alpha); }
     bool hitContent(double lx, double ly) const override { return graphics_.hitTest(lx, ly); }
 

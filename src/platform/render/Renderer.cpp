@@ -2,10 +2,12 @@
 
 #include "platform/display/BitmapData.h"
 #include "platform/display/Stage.h"
+#include "platform/render/PaintRules.h"
 #include "platform/render/TreePainter.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace platform {
@@ -13,39 +15,112 @@ namespace platform {
 namespace {
 cairo_matrix_t toCairo(const Matrix& m) { return {m.a, m.b, m.c, m.d, m.tx, m.ty}; }
 
-// Cairo refuses a singular matrix for good; such a draw shows nothing.
-bool invertible(const Matrix& m) {
-    double det = m.a * m.d - m.b * m.c;
-    return det != 0 && std::isfinite(det) && std::isfinite(m.tx) && std::isfinite(m.ty);
+// What a surface carries of the frame painted on it.
+struct FrameMark {
+    std::uint64_t renderer, frame;
+};
+const cairo_user_data_key_t kFrameMark{};
+
+std::uint64_t nextRendererId() {
+    static std::uint64_t last = 0;
+    return ++last;
 }
 }  // namespace
+
+Renderer::Renderer() : id_(nextRendererId()) {}
+
+Renderer::~Renderer() {
+    if (scratch_) cairo_surface_destroy(scratch_);
+}
 
 bool Renderer::needsPaint(const Stage& stage) const {
     if (DisplayObject::generation() == paintedGeneration_) return false;
     // Something changed somewhere: on this stage, or in the pixels of a bitmap it shows.
-    if (stage.changed()) return true;
-    return !std::all_of(shown_.begin(), shown_.end(), [](auto& s) { return s.current(); });
+    return stage.changed() || tracker_.bitmapsChanged();
 }
 
-void Renderer::paintTree(cairo_t* cr, const Stage& stage, FilterCache* cache) {
+bool Renderer::holdsLastFrame(cairo_surface_t* target) const {
+    auto* mark = static_cast<const FrameMark*>(cairo_surface_get_user_data(target, &kFrameMark));
+    return mark && mark->renderer == id_ && mark->frame == frames_;
+}
+
+void Renderer::markLastFrame(cairo_surface_t* target) {
+    auto* mark = new FrameMark{id_, ++frames_};
+    if (cairo_surface_set_user_data(target, &kFrameMark, mark, [](void* p) { delete static_cast<FrameMark*>(p); }) !=
+        CAIRO_STATUS_SUCCESS) {
+        delete mark;  // unmarked, the surface is painted whole next time
+    }
+}
+
+void Renderer::paintTree(cairo_t* cr, const Stage& stage, FilterCache* cache, const DamageRegion* damage) {
     std::uint32_t c = stage.color();
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgb(cr, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0);
-    cairo_paint(cr);
+    if (damage) {
+        damage->fill(cr);
+    } else {
+        cairo_paint(cr);
+    }
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    TreePainter painter(cr, effects_, cache, cache ? &shown_ : nullptr);
+    TreePainter painter(cr, effects_, cache, nullptr);
+    if (damage && tracker_.root()) painter.limitTo(*damage, *tracker_.root());
     painter.paintRoot(stage, nullptr);
 }
 
 void Renderer::paintStage(cairo_surface_t* target, const Stage& stage) {
+    const int w = cairo_image_surface_get_width(target), h = cairo_image_surface_get_height(target);
+    const bool whole = !holdsLastFrame(target) || !prepareScratch(target);
+    if (whole) tracker_.forget();
+    damage_ = DamageRegion(w, h);
+    tracker_.update(stage, w, h, damage_);
+    damage_.simplify();
+    paintedGeneration_ = DisplayObject::generation();
+    markLastFrame(target);
+    if (damage_.empty()) return;
+
     cache_.beginPaint();
-    shown_.clear();
-    cairo_t* cr = cairo_create(target);
-    paintTree(cr, stage, &cache_);
-    cairo_destroy(cr);
+    if (whole) {
+        cairo_t* cr = cairo_create(target);
+        paintTree(cr, stage, &cache_, nullptr);
+        cairo_destroy(cr);
+    } else {
+        repaintDamage(target, stage);
+    }
     cairo_surface_flush(target);
     cache_.endPaint();
-    paintedGeneration_ = DisplayObject::generation();
+}
+
+bool Renderer::prepareScratch(cairo_surface_t* target) {
+    const int w = cairo_image_surface_get_width(target), h = cairo_image_surface_get_height(target);
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+    if (!scratch_ || cairo_image_surface_get_width(scratch_) != w || cairo_image_surface_get_height(scratch_) != h ||
+        cairo_image_surface_get_format(scratch_) != format) {
+        if (scratch_) cairo_surface_destroy(scratch_);
+        scratch_ = cairo_image_surface_create(format, w, h);
+    }
+    if (cairo_surface_status(scratch_) == CAIRO_STATUS_SUCCESS) return true;
+    cairo_surface_destroy(scratch_);
+    scratch_ = nullptr;
+    return false;
+}
+
+void Renderer::repaintDamage(cairo_surface_t* target, const Stage& stage) {
+    cairo_t* cr = cairo_create(scratch_);
+    paintTree(cr, stage, &cache_, &damage_);
+    cairo_destroy(cr);
+    cairo_surface_flush(scratch_);
+    cairo_surface_flush(target);
+
+    // Outside the rectangles the scratch holds only the objects that reach into them: not copied.
+    const unsigned char* from = cairo_image_surface_get_data(scratch_);
+    unsigned char* to = cairo_image_surface_get_data(target);
+    const int fromStride = cairo_image_surface_get_stride(scratch_), toStride = cairo_image_surface_get_stride(target);
+    for (const auto& r : damage_.rects())
+        for (int y = r.y; y < r.y + r.height; ++y)
+            std::memcpy(to + std::size_t(y) * toStride + std::size_t(r.x) * 4,
+                        from + std::size_t(y) * fromStride + std::size_t(r.x) * 4, std::size_t(r.width) * 4);
+    cairo_surface_mark_dirty(target);
 }
 
 void Renderer::writePng(const Stage& stage, const std::string& path) {
@@ -53,7 +128,7 @@ void Renderer::writePng(const Stage& stage, const std::string& path) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, stage.stageWidth()),
                                                     std::max(1, stage.stageHeight()));
     cairo_t* cr = cairo_create(s);
-    paintTree(cr, stage, nullptr);
+    paintTree(cr, stage, nullptr, nullptr);
     cairo_destroy(cr);
     cairo_status_t status = cairo_surface_write_to_png(s, path.c_str());
     cairo_surface_destroy(s);
@@ -63,7 +138,7 @@ void Renderer::writePng(const Stage& stage, const std::string& path) {
 
 void Renderer::drawInto(cairo_surface_t* target, const DisplayObject& source, const Matrix& m,
                         const ColorTransform* ct, bool /*smoothing: the bitmaps of a tree keep their own*/) {
-    if (!invertible(m)) return;
+    if (!PaintRules::invertible(m)) return;
     cairo_t* cr = cairo_create(target);
     cairo_matrix_t cm = toCairo(m);
     cairo_transform(cr, &cm);
@@ -76,7 +151,7 @@ void Renderer::drawInto(cairo_surface_t* target, const DisplayObject& source, co
 
 void Renderer::drawBitmapInto(cairo_surface_t* target, const BitmapData& source, const Matrix& m,
                               const ColorTransform* ct, bool smoothing) {
-    if (!invertible(m)) return;
+    if (!PaintRules::invertible(m)) return;
     cairo_surface_t* src = source.surface();
     cairo_surface_t* copy = nullptr;
     // A copy when the pixels are transformed, or when a bitmap is drawn onto itself.

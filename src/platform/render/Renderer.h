@@ -2,6 +2,8 @@
 
 #include "platform/geom/ColorTransform.h"
 #include "platform/geom/Matrix.h"
+#include "platform/render/DamageRegion.h"
+#include "platform/render/DamageTracker.h"
 #include "platform/render/FilterCache.h"
 #include "platform/render/FilterEffects.h"
 
@@ -18,14 +20,23 @@ class DisplayObject;
 class Stage;
 
 // Paints display trees with Cairo. One Renderer belongs to one stage and keeps what it can
-// reuse between frames (filtered images, rasterised drawings).
+// reuse between frames (filtered images, rasterised drawings, the last frame itself).
 class Renderer {
 public:
+    Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    ~Renderer();
+
     // Whether anything on the stage changed since the last paint.
     bool needsPaint(const Stage& stage) const;
     // Paints the stage (background colour, then the tree) onto an image surface of the
-    // stage's size.
+    // stage's size. A surface that still holds this renderer's last frame is painted again
+    // only where something changed; any other surface is painted whole.
     void paintStage(cairo_surface_t* target, const Stage& stage);
+    // The device rectangles the last paintStage painted (none when nothing changed).
+    const std::vector<cairo_rectangle_int_t>& damaged() const { return damage_.rects(); }
     // Paints the stage into a new PNG file; throws std::runtime_error when it cannot be written.
     void writePng(const Stage& stage, const std::string& path);
 
@@ -41,12 +52,27 @@ public:
 
 private:
     // Background and tree; with `cache` the images are reused and the changed flags settled.
-    void paintTree(cairo_t* cr, const Stage& stage, FilterCache* cache);
+    // With `damage` only what lies in it is painted.
+    void paintTree(cairo_t* cr, const Stage& stage, FilterCache* cache, const DamageRegion* damage);
+    // Whether `target` holds what this renderer painted last, untouched by another paint.
+    bool holdsLastFrame(cairo_surface_t* target) const;
+    void markLastFrame(cairo_surface_t* target);
+    // A scratch image like `target` (32 bits a pixel, same size); false when none can be made.
+    bool prepareScratch(cairo_surface_t* target);
+    // Paints the damage into the scratch image and copies the damaged rectangles to `target`.
+    // Only objects that reach the damage are painted, and only images are clipped to it: cut
+    // by a clip, other drawing would not match a full paint pixel for pixel.
+    void repaintDamage(cairo_surface_t* target, const Stage& stage);
 
     FilterEffects effects_;
     FilterCache cache_;
-    std::vector<FilterCache::BitmapStamp> shown_;  // the bitmaps of the last paint
+    DamageTracker tracker_;
+    DamageRegion damage_{0, 0};
+    // Where damage is painted, whole rows at a time, before its rectangles go to the frame.
+    cairo_surface_t* scratch_ = nullptr;
     std::uint64_t paintedGeneration_ = 0;
+    const std::uint64_t id_;     // tells this renderer's frames from another's
+    std::uint64_t frames_ = 0;   // frames painted; the last one is marked on its surface
 };
 
 }  // namespace platform

@@ -3,7 +3,9 @@
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapFilter.h"
 #include "platform/display/DisplayObjectContainer.h"
+#include "platform/render/DamageRegion.h"
 #include "platform/render/FilterEffects.h"
+#include "platform/render/PaintRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,12 +13,6 @@
 namespace platform {
 
 namespace {
-// Cairo refuses a singular matrix for good, so such objects (scaled to 0) are not painted.
-bool invertible(const Matrix& m) {
-    double det = m.a * m.d - m.b * m.c;
-    return det != 0 && std::isfinite(det) && std::isfinite(m.tx) && std::isfinite(m.ty);
-}
-
 bool sameLinear(const cairo_matrix_t& p, const cairo_matrix_t& q) {
     return p.xx == q.xx && p.yx == q.yx && p.xy == q.xy && p.yy == q.yy;
 }
@@ -24,68 +20,90 @@ bool sameLinear(const cairo_matrix_t& p, const cairo_matrix_t& q) {
 // A move by whole device pixels (and not absurdly far) keeps a cached image usable.
 bool wholeShift(double v) { return v == std::floor(v) && std::abs(v) < 1e7; }
 
-bool needsOffscreen(const DisplayObject& d) { return d.hasFilters() || !d.colorTransform().isIdentity(); }
+Matrix fromCairo(const cairo_matrix_t& m) { return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}; }
 }  // namespace
 
 TreePainter::TreePainter(cairo_t* cr, FilterEffects& effects, FilterCache* cache,
                          std::vector<FilterCache::BitmapStamp>* shown)
-    : cr_(cr), effects_(effects), cache_(cache), shown_(shown) {}
+    : cr_(cr), effects_(effects), cache_(cache), shown_(shown) {
+    cairo_surface_t* target = cairo_get_target(cr);
+    view_ = {0, 0, double(cairo_image_surface_get_width(target)), double(cairo_image_surface_get_height(target))};
+}
+
+void TreePainter::limitTo(const DamageRegion& damage, const Node& root) {
+    damage_ = &damage;
+    measuredRoot_ = &root;
+}
 
 void TreePainter::paintRoot(const DisplayObject& root, const ColorTransform* ct) {
     if (root.hasFilters() || (ct && !ct->isIdentity())) {
         paintOffscreen(root, 1.0, ct);
     } else {
-        paintBody(root, 1.0);
+        paintBody(root, 1.0, measuredRoot_ && measuredRoot_->object == &root ? measuredRoot_ : nullptr);
     }
 }
 
-void TreePainter::paintChild(const DisplayObject& d, double alpha) {
-    if (!d.visible() || !(d.alpha() > 0)) return;
+void TreePainter::paintChild(const DisplayObject& d, double alpha, const Node* measured) {
+    if (!PaintRules::paints(d)) return;
+    // Offscreen images are kept alive by painting them, so subtrees holding one are entered.
+    if (damage_ && measured && !measured->holdsImages && !damage_->touches(measured->bounds)) return;
     const Matrix& m = d.matrix();
-    if (!invertible(m)) return;
-    double a = alpha * std::min(d.alpha(), 1.0);
+    double a = PaintRules::alpha(d, alpha);
     cairo_save(cr_);
     cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.tx, m.ty};
     cairo_transform(cr_, &cm);
-    if (needsOffscreen(d)) {
+    if (PaintRules::offscreen(d)) {
         paintOffscreen(d, a, &d.colorTransform());
     } else {
-        paintBody(d, a);
+        paintBody(d, a, measured);
     }
     cairo_restore(cr_);
 }
 
-void TreePainter::paintBody(const DisplayObject& d, double alpha) {
+void TreePainter::paintBody(const DisplayObject& d, double alpha, const Node* measured) {
+    if (!PaintRules::clipUsable(d)) return;
+    const Rectangle outerView = view_;
     cairo_save(cr_);
     if (const auto& r = d.scrollRect()) {
-        if (!std::isfinite(r->x + r->y + r->width + r->height)) {
-            cairo_restore(cr_);
-            return;
-        }
-        cairo_rectangle(cr_, 0, 0, std::max(0.0, r->width), std::max(0.0, r->height));
+        Rectangle window{0, 0, std::max(0.0, r->width), std::max(0.0, r->height)};
+        view_ = view_.intersection(fromCairo(currentMatrix()).transformRect(window));
+        cairo_rectangle(cr_, window.x, window.y, window.width, window.height);
         cairo_clip(cr_);
         cairo_translate(cr_, -r->x, -r->y);
     }
-    d.paintContent(cr_, alpha);
+    if (damage_ && PaintRules::clipSafe(d, fromCairo(currentMatrix()))) {
+        cairo_save(cr_);
+        damage_->clip(cr_);
+        d.paintContent(cr_, alpha);
+        cairo_restore(cr_);
+    } else {
+        d.paintContent(cr_, alpha);
+    }
     if (shown_) {
         if (auto* b = dynamic_cast<const Bitmap*>(&d); b && b->bitmapData())
             shown_->push_back({b->bitmapData(), b->bitmapData()->version()});
     }
-    if (auto* c = dynamic_cast<const DisplayObjectContainer*>(&d))
-        for (const auto& child : c->children()) paintChild(*child, alpha);
+    if (auto* c = dynamic_cast<const DisplayObjectContainer*>(&d)) {
+        const auto& kids = c->children();
+        // The measure matches the tree child for child; where it does not, nothing is passed over.
+        bool aligned = measured && measured->children.size() == kids.size();
+        for (std::size_t i = 0; i < kids.size(); ++i) {
+            const Node* m = aligned && measured->children[i]->object == kids[i].get() ? measured->children[i].get() : nullptr;
+            paintChild(*kids[i], alpha, m);
+        }
+    }
     cairo_restore(cr_);
+    view_ = outerView;
     if (cache_) d.clearChanged();
 }
 
 void TreePainter::paintOffscreen(const DisplayObject& d, double alpha, const ColorTransform* ct) {
     cairo_matrix_t device;
     cairo_get_matrix(cr_, &device);
-    double cx1, cy1, cx2, cy2;
-    cairo_save(cr_);
-    cairo_identity_matrix(cr_);
-    cairo_clip_extents(cr_, &cx1, &cy1, &cx2, &cy2);
-    cairo_restore(cr_);
-    const int region[4] = {int(std::floor(cx1)), int(std::floor(cy1)), int(std::ceil(cx2)), int(std::ceil(cy2))};
+    // The visible region, not the clip: a damage clip must not cut the image kept for later frames.
+    const double cx1 = std::floor(view_.x), cy1 = std::floor(view_.y);
+    const double cx2 = std::ceil(view_.right()), cy2 = std::ceil(view_.bottom());
+    const int region[4] = {int(cx1), int(cy1), int(cx2), int(cy2)};
 
     FilterCache::Entry scratch;
     FilterCache::Entry& e = cache_ ? cache_->entry(d) : scratch;
@@ -105,18 +123,9 @@ void TreePainter::paintOffscreen(const DisplayObject& d, double alpha, const Col
 
     // The device area of the object grown by its filters, limited to the visible region
     // grown by how far the filters reach into it from outside.
-    Rectangle local = d.getBounds(&d);
-    if (local.isEmpty()) return;
-    Rectangle area = Matrix{device.xx, device.yx, device.xy, device.yy, device.x0, device.y0}.transformRect(local);
     FilterList filters = d.filters();
-    double reachX = 0, reachY = 0;
-    for (const auto& f : filters) {
-        Rectangle p = f->padding();
-        if (!std::isfinite(p.x + p.y + p.width + p.height)) continue;
-        area = {area.x + p.x, area.y + p.y, area.width + p.width, area.height + p.height};
-        reachX += std::max(-p.x, p.right());
-        reachY += std::max(-p.y, p.bottom());
-    }
+    auto [area, reachX, reachY] = PaintRules::offscreenArea(d, fromCairo(device), filters);
+    if (area.isEmpty()) return;
     Rectangle visible{cx1 - reachX, cy1 - reachY, cx2 - cx1 + 2 * reachX, cy2 - cy1 + 2 * reachY};
     Rectangle part = area.intersection(visible);
     if (part.isEmpty() || !std::isfinite(part.x + part.y + part.width + part.height)) return;
@@ -132,7 +141,7 @@ void TreePainter::paintOffscreen(const DisplayObject& d, double alpha, const Col
     e.bitmaps.clear();
     {
         TreePainter inner(oc, effects_, cache_, &e.bitmaps);
-        inner.paintBody(d, 1.0);
+        inner.paintBody(d, 1.0, nullptr);
     }
     cairo_destroy(oc);
     if (ct && !ct->isIdentity()) FilterEffects::applyColorTransform(image, *ct);
@@ -148,8 +157,16 @@ void TreePainter::paintOffscreen(const DisplayObject& d, double alpha, const Col
     if (!cache_) FilterCache::release(scratch);
 }
 
+cairo_matrix_t TreePainter::currentMatrix() const {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    return m;
+}
+
 void TreePainter::blit(cairo_surface_t* image, int x, int y, double alpha) {
     cairo_save(cr_);
+    // A copy on whole pixels: a damage clip leaves what it keeps exact.
+    if (damage_) damage_->clip(cr_);
     cairo_identity_matrix(cr_);
     cairo_set_source_surface(cr_, image, x, y);
     cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/geom/ColorTransform.h"
+#include "platform/geom/Rectangle.h"
+#include "platform/render/DamageTracker.h"
 #include "platform/render/FilterCache.h"
 
 #include <cairo.h>
@@ -9,6 +11,7 @@
 
 namespace platform {
 
+class DamageRegion;
 class DisplayObject;
 class FilterEffects;
 
@@ -20,26 +23,38 @@ class FilterEffects;
 // per leaf, and the filter cache already keeps what is expensive.
 class TreePainter {
 public:
-    // `cache` and `shown` (the bitmaps painted, with their versions) may be null.
+    using Node = DamageTracker::Node;
+
+    // `cache` and `shown` (the bitmaps painted, with their versions) may be null. The whole
+    // target surface counts as visible, whatever clip the context gets later.
     TreePainter(cairo_t* cr, FilterEffects& effects, FilterCache* cache,
                 std::vector<FilterCache::BitmapStamp>* shown);
 
+    // Paints only for `damage`: subtrees whose measured area misses it are passed over, and
+    // what can be clipped to it exactly is. `root` is the tracker's measure of the tree.
+    void limitTo(const DamageRegion& damage, const Node& root);
     // Paints `root` as the origin of the drawing: without its own transform, alpha,
     // visibility and colour transform; `ct` (may be null) applies instead.
     void paintRoot(const DisplayObject& root, const ColorTransform* ct);
 
 private:
-    // Paints a child with its transform, alpha and effects over `alpha` inherited.
-    void paintChild(const DisplayObject& d, double alpha);
+    // Paints a child with its transform, alpha and effects over `alpha` inherited; `measured`
+    // (may be null) is its node.
+    void paintChild(const DisplayObject& d, double alpha, const Node* measured);
     // The object's clip, content and children in its own coordinates.
-    void paintBody(const DisplayObject& d, double alpha);
+    void paintBody(const DisplayObject& d, double alpha, const Node* measured);
     void paintOffscreen(const DisplayObject& d, double alpha, const ColorTransform* ct);
     void blit(cairo_surface_t* image, int x, int y, double alpha);
+    cairo_matrix_t currentMatrix() const;
 
     cairo_t* cr_;
     FilterEffects& effects_;
     FilterCache* cache_;
     std::vector<FilterCache::BitmapStamp>* shown_;
+    const DamageRegion* damage_ = nullptr;
+    const Node* measuredRoot_ = nullptr;
+    // The device area that can be seen: the target within the clips of the objects entered.
+    Rectangle view_;
 };
 
 }  // namespace platform

@@ -1,0 +1,98 @@
+#include "platform/render/DamageRegion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace platform {
+
+namespace {
+using Box = cairo_rectangle_int_t;
+
+std::int64_t area(const Box& b) { return std::int64_t(b.width) * b.height; }
+
+Box unite(const Box& p, const Box& q) {
+    int x1 = std::min(p.x, q.x), y1 = std::min(p.y, q.y);
+    int x2 = std::max(p.x + p.width, q.x + q.width), y2 = std::max(p.y + p.height, q.y + q.height);
+    return {x1, y1, x2 - x1, y2 - y1};
+}
+
+std::int64_t overlap(const Box& p, const Box& q) {
+    std::int64_t w = std::min(p.x + p.width, q.x + q.width) - std::max(p.x, q.x);
+    std::int64_t h = std::min(p.y + p.height, q.y + q.height) - std::max(p.y, q.y);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+// Pixels a merged box paints that neither of its parts needed.
+std::int64_t waste(const Box& p, const Box& q) { return area(unite(p, q)) - area(p) - area(q) + overlap(p, q); }
+
+// Beyond this many boxes the pairwise merging costs more than painting their bounding box.
+constexpr std::size_t kMergeLimit = 48;
+}  // namespace
+
+cairo_rectangle_int_t DamageRegion::pixels(const Rectangle& a) const {
+    if (!std::isfinite(a.x + a.y + a.width + a.height)) return {0, 0, width_, height_};
+    if (a.isEmpty()) return {0, 0, 0, 0};
+    // Clamped before the conversion, so that far-off areas cannot overflow an int.
+    auto clampX = [&](double v) { return int(std::clamp(v, 0.0, double(width_))); };
+    auto clampY = [&](double v) { return int(std::clamp(v, 0.0, double(height_))); };
+    int x1 = clampX(std::floor(a.x) - kMargin), x2 = clampX(std::ceil(a.right()) + kMargin);
+    int y1 = clampY(std::floor(a.y) - kMargin), y2 = clampY(std::ceil(a.bottom()) + kMargin);
+    if (x2 <= x1 || y2 <= y1) return {0, 0, 0, 0};
+    return {x1, y1, x2 - x1, y2 - y1};
+}
+
+void DamageRegion::add(const Rectangle& a) {
+    Box b = pixels(a);
+    if (b.width > 0 && b.height > 0) rects_.push_back(b);
+}
+
+bool DamageRegion::touches(const Rectangle& a) const {
+    Box b = pixels(a);
+    if (b.width <= 0 || b.height <= 0) return false;
+    return std::any_of(rects_.begin(), rects_.end(), [&](const Box& r) { return overlap(r, b) > 0; });
+}
+
+void DamageRegion::simplify() {
+    if (rects_.size() > kMergeLimit) {
+        Box all = rects_.front();
+        for (const Box& b : rects_) all = unite(all, b);
+        rects_.assign(1, all);
+        return;
+    }
+    // Greedy: merge the pair that wastes least while it wastes at most a quarter of the
+    // merged box, or while there are too many boxes.
+    while (rects_.size() > 1) {
+        std::size_t bi = 0, bj = 1;
+        std::int64_t best = waste(rects_[0], rects_[1]);
+        for (std::size_t i = 0; i < rects_.size(); ++i)
+            for (std::size_t j = i + 1; j < rects_.size(); ++j)
+                if (std::int64_t w = waste(rects_[i], rects_[j]); w < best) best = w, bi = i, bj = j;
+        Box merged = unite(rects_[bi], rects_[bj]);
+        if (rects_.size() <= kMaxRects && best * 4 > area(merged)) break;
+        rects_[bi] = merged;
+        rects_.erase(rects_.begin() + std::ptrdiff_t(bj));
+    }
+}
+
+void DamageRegion::path(cairo_t* cr) const {
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_new_path(cr);
+    for (const Box& b : rects_) cairo_rectangle(cr, b.x, b.y, b.width, b.height);
+    cairo_restore(cr);
+    // The rectangles all turn the same way, so where they overlap they add up.
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+}
+
+void DamageRegion::clip(cairo_t* cr) const {
+    path(cr);
+    cairo_clip(cr);
+}
+
+void DamageRegion::fill(cairo_t* cr) const {
+    path(cr);
+    cairo_fill(cr);
+}
+
+}  // namespace platform
