@@ -26,13 +26,13 @@ namespace {
 constexpr std::size_t kRecordBytes = std::size_t(10) << 20;
 
 std::string benchGroupspec() {
-    GroupSpecifier spec("tavolex-bench-" + std::to_string(getpid()));
-    spec.setPostingEnabled(true);
-    spec.setRoutingEnabled(true);
-    spec.setObjectReplicationEnabled(true);
-    spec.setIpMulticastMemberUpdatesEnabled(true);
-    spec.addIPMulticastAddress("225.225.0.1:47312");
-    return spec.groupspecWithoutAuthorizations();
+    GroupSpecifier specifier("tavolex-bench-" + std::to_string(getpid()));
+    specifier.setPostingEnabled(true);
+    specifier.setRoutingEnabled(true);
+    specifier.setObjectReplicationEnabled(true);
+    specifier.setIpMulticastMemberUpdatesEnabled(true);
+    specifier.addIPMulticastAddress("225.225.0.1:47312");
+    return specifier.groupspecWithoutAuthorizations();
 }
 
 // A joined member that counts the records it receives.
@@ -58,8 +58,8 @@ void requireNeighbours(EventLoop& loop, BenchMember& a, BenchMember& b) {
 void BM_GroupRecord10MiB(benchmark::State& state) {
     EventLoop loop(EventLoop::ClockKind::Real);
     NetworkSettings::setInterfaceAddress("127.0.0.1");
-    const std::string spec = benchGroupspec();
-    BenchMember a(loop, spec), b(loop, spec);
+    const std::string specifier = benchGroupspec();
+    BenchMember a(loop, specifier), b(loop, specifier);
     requireNeighbours(loop, a, b);
 
     auto bytes = std::make_shared<ByteArray>(std::vector<std::uint8_t>(kRecordBytes, 0x5a));
@@ -97,14 +97,14 @@ void BM_PlainTcpCopy10MiB(benchmark::State& state) {
 void BM_NewMemberBecomesNeighbour(benchmark::State& state) {
     EventLoop loop(EventLoop::ClockKind::Real);
     NetworkSettings::setInterfaceAddress("127.0.0.1");
-    const std::string spec = benchGroupspec();
-    BenchMember a(loop, spec);
+    const std::string specifier = benchGroupspec();
+    BenchMember a(loop, specifier);
     for (auto _ : state) {
         NetConnection connection;
         connection.connect("rtmfp:");
         loop.runUntil([&] { return connection.connected(); }, 5000);
         auto start = std::chrono::steady_clock::now();
-        NetGroup b(connection, spec);
+        NetGroup b(connection, specifier);
         if (!loop.runUntil([&] { return a.group->neighborCount() == 1 && b.neighborCount() == 1; }, 5000))
             state.SkipWithError("no neighbour");
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

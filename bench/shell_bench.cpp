@@ -1,6 +1,6 @@
 // The shell's start-up to its first painted menu, and one frame of the running menu scene
 // with all ten clouds on a 640 x 960 stage.
-#include "../tests/link/TempDir.h"
+#include "support/TempDir.h"
 #include "app/Main.h"
 #include "data/UserSettings.h"
 #include "platform/app/Configuration.h"

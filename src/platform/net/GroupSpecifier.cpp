@@ -87,7 +87,7 @@ std::string GroupSpecifier::groupspecWithoutAuthorizations() const {
 }
 
 GroupSpecifier GroupSpecifier::fromGroupspec(const std::string& text) {
-    GroupSpecifier spec("");
+    GroupSpecifier specifier("");
     bool named = false;
     std::size_t pos = 0;
     while (pos <= text.size()) {
@@ -98,24 +98,24 @@ GroupSpecifier GroupSpecifier::fromGroupspec(const std::string& text) {
         if (eq == std::string::npos) throw std::invalid_argument("bad groupspec item: " + item);
         std::string key = item.substr(0, eq), value = item.substr(eq + 1);
         if (key == "group" && !named) {
-            spec.name_ = unescapeName(value);
+            specifier.name_ = unescapeName(value);
             named = true;
         } else if (key == "posting") {
-            spec.posting_ = readFlag(value);
+            specifier.posting_ = readFlag(value);
         } else if (key == "routing") {
-            spec.routing_ = readFlag(value);
+            specifier.routing_ = readFlag(value);
         } else if (key == "replication") {
-            spec.replication_ = readFlag(value);
+            specifier.replication_ = readFlag(value);
         } else if (key == "multicastUpdates") {
-            spec.multicastUpdates_ = readFlag(value);
+            specifier.multicastUpdates_ = readFlag(value);
         } else if (key == "multicast") {
-            spec.addIPMulticastAddress(value);
+            specifier.addIPMulticastAddress(value);
         } else {
             throw std::invalid_argument("bad groupspec item: " + item);
         }
     }
     if (!named) throw std::invalid_argument("groupspec names no group");
-    return spec;
+    return specifier;
 }
 
 std::uint64_t GroupSpecifier::digest() const {

@@ -11,18 +11,18 @@ using platform::NetworkSettings;
 namespace {
 
 GroupSpecifier partyGroup(const std::string& name) {
-    GroupSpecifier spec(name);
-    spec.setPostingEnabled(true);
-    spec.setRoutingEnabled(true);
-    spec.setObjectReplicationEnabled(true);
-    spec.setIpMulticastMemberUpdatesEnabled(true);
-    spec.addIPMulticastAddress("225.225.0.1:30303");
-    return spec;
+    GroupSpecifier specifier(name);
+    specifier.setPostingEnabled(true);
+    specifier.setRoutingEnabled(true);
+    specifier.setObjectReplicationEnabled(true);
+    specifier.setIpMulticastMemberUpdatesEnabled(true);
+    specifier.addIPMulticastAddress("225.225.0.1:30303");
+    return specifier;
 }
 
 TEST(GroupSpecifierTest, TextNamesGroupOptionsAndAddressAndReadsBack) {
-    auto spec = partyGroup("tavolex");
-    std::string text = spec.groupspecWithoutAuthorizations();
+    auto specifier = partyGroup("tavolex");
+    std::string text = specifier.groupspecWithoutAuthorizations();
     EXPECT_NE(text.find("tavolex"), std::string::npos);
     EXPECT_NE(text.find("routing=1"), std::string::npos);
     EXPECT_NE(text.find("225.225.0.1:30303"), std::string::npos);
@@ -54,11 +54,11 @@ TEST(GroupSpecifierTest, DigestFollowsNameAndOptionsNotAddresses) {
 }
 
 TEST(GroupSpecifierTest, BadMulticastAddressesAndTextsAreRefused) {
-    GroupSpecifier spec("g");
+    GroupSpecifier specifier("g");
     for (const char* bad : {"225.225.0.1", "10.0.0.1:30303", "225.225.0.1:0", "225.225.0.1:70000",
                             "225.225.0.1:12a", "225.225.0.1:", "host:30303", "[ff02::1]:30303"})
-        EXPECT_THROW(spec.addIPMulticastAddress(bad), std::invalid_argument) << bad;
-    EXPECT_TRUE(spec.ipMulticastAddresses().empty());
+        EXPECT_THROW(specifier.addIPMulticastAddress(bad), std::invalid_argument) << bad;
+    EXPECT_TRUE(specifier.ipMulticastAddresses().empty());
 
     for (const char* bad : {"", "routing=1", "group=g;routing=2", "group=g;colour=1", "group=g%4", "group=g;;",
                             "group=g;multicast=1.2.3.4:5"})

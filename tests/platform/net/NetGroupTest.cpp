@@ -119,15 +119,15 @@ protected:
 
     // A group of its own per test and process, so runs in parallel never meet.
     static std::string groupspec(const std::string& suffix = "", const std::string& address = "225.225.0.1") {
-        GroupSpecifier spec(std::string("tavolex-test-") +
+        GroupSpecifier specifier(std::string("tavolex-test-") +
                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
                             std::to_string(getpid()) + suffix);
-        spec.setPostingEnabled(true);
-        spec.setRoutingEnabled(true);
-        spec.setObjectReplicationEnabled(true);
-        spec.setIpMulticastMemberUpdatesEnabled(true);
-        spec.addIPMulticastAddress(address + ":" + std::to_string(kTestPort));
-        return spec.groupspecWithoutAuthorizations();
+        specifier.setPostingEnabled(true);
+        specifier.setRoutingEnabled(true);
+        specifier.setObjectReplicationEnabled(true);
+        specifier.setIpMulticastMemberUpdatesEnabled(true);
+        specifier.addIPMulticastAddress(address + ":" + std::to_string(kTestPort));
+        return specifier.groupspecWithoutAuthorizations();
     }
     static std::uint64_t digestOf(const std::string& groupspec) {
         return GroupSpecifier::fromGroupspec(groupspec).digest();
@@ -291,10 +291,10 @@ TEST_F(NetGroupTest, MemberThatLeavesIsDroppedAndANewOneIsFound) {
 }
 
 TEST_F(NetGroupTest, SilentMemberIsDroppedAndFoundAgainWhenItsBeaconsReturn) {
-    const std::string spec = groupspec();
-    Member a(spec);
+    const std::string specifier = groupspec();
+    Member a(specifier);
     ASSERT_TRUE(runUntil([&] { return a.joined(); }));
-    const auto digest = digestOf(spec);
+    const auto digest = digestOf(specifier);
 
     // Member 0 is smaller than any other, so it is the one that opens the link.
     auto announce = [&] { multicast(GroupWire::encodeBeacon({digest, 0, 9})); };
@@ -318,10 +318,10 @@ TEST_F(NetGroupTest, SilentMemberIsDroppedAndFoundAgainWhenItsBeaconsReturn) {
 }
 
 TEST_F(NetGroupTest, BadHellosAreRefused) {
-    const std::string spec = groupspec();
-    Member a(spec);
+    const std::string specifier = groupspec();
+    Member a(specifier);
     ASSERT_TRUE(runUntil([&] { return a.joined(); }));
-    const auto digest = digestOf(spec);
+    const auto digest = digestOf(specifier);
     const auto self = std::stoull(a.id(), nullptr, 16);
     const auto port = a.group->localPort();
 
@@ -345,10 +345,10 @@ TEST_F(NetGroupTest, BadHellosAreRefused) {
 }
 
 TEST_F(NetGroupTest, BadFramesCloseThatLinkOnly) {
-    const std::string spec = groupspec();
-    Member a(spec), b(spec);
+    const std::string specifier = groupspec();
+    Member a(specifier), b(specifier);
     ASSERT_TRUE(runUntil([&] { return a.neighbours() == 1 && b.neighbours() == 1; }));
-    const auto digest = digestOf(spec);
+    const auto digest = digestOf(specifier);
 
     const std::vector<std::pair<const char*, Bytes>> cases = {
         {"length over the cap, nothing after it", frame(GroupWire::kMaxRecordBytes + 1)},
