@@ -12,8 +12,6 @@ class InteractiveObject : public DisplayObject {
 public:
     bool mouseEnabled() const { return mouseEnabled_; }
     void setMouseEnabled(bool v) { mouseEnabled_ = v; }
-    bool doubleClickEnabled() const { return doubleClickEnabled_; }
-    void setDoubleClickEnabled(bool v) { doubleClickEnabled_ = v; }
     // Whether the object takes text input when it has the focus (text fields say yes).
     virtual bool acceptsTextInput() const { return false; }
     // Entry points of the host's input router while this object has the stage focus: typed or
@@ -27,7 +25,6 @@ public:
 
 private:
     bool mouseEnabled_ = true;
-    bool doubleClickEnabled_ = false;
     bool needsSoftKeyboard_ = false;
 };
 

@@ -11,10 +11,6 @@ public:
     Sprite() : graphics_([this] { invalidateContent(); }) {}
     Graphics& graphics() { return graphics_; }
     const Graphics& graphics() const { return graphics_; }
-    bool buttonMode() const { return buttonMode_; }
-    void setButtonMode(bool v) { buttonMode_ = v; }
-    bool useHandCursor() const { return useHandCursor_; }
-    void setUseHandCursor(bool v) { useHandCursor_ = v; }
 
     Rectangle contentBounds() const override { return graphics_.bounds(); }
     Rectangle paintBounds() const override { return graphics_.paintBounds(); }
@@ -23,8 +19,6 @@ public:
 
 private:
     Graphics graphics_;
-    bool buttonMode_ = false;
-    bool useHandCursor_ = true;
 };
 
 }  // namespace platform

@@ -23,11 +23,6 @@ public:
     static inline const std::string EXITING = "exiting";
     static inline const std::string ACTIVATE = "activate";
     static inline const std::string DEACTIVATE = "deactivate";
-    static inline const std::string CLOSE = "close";
-    static inline const std::string CONNECT = "connect";
-    static inline const std::string SELECT = "select";
-    static inline const std::string CANCEL = "cancel";
-    static inline const std::string OPEN = "open";
     static inline const std::string ID3 = "id3";
 
     explicit Event(std::string type, bool bubbles = false, bool cancelable = false)

@@ -66,12 +66,6 @@ bool EventDispatcher::hasEventListener(const std::string& type) const {
     return false;
 }
 
-bool EventDispatcher::willTrigger(const std::string& type) const {
-    for (const EventDispatcher* d = this; d; d = d->propagationParent())
-        if (d->hasEventListener(type)) return true;
-    return false;
-}
-
 void EventDispatcher::invoke(Event& e, bool capture) {
     auto& map = listeners_[capture ? 1 : 0];
     auto it = map.find(e.type());

@@ -68,8 +68,6 @@ public:
     void removeEventListener(const std::string& type, ListenerId id, bool useCapture = false);
 
     bool hasEventListener(const std::string& type) const;
-    // Whether this object or an ancestor would hear the event (the runtime's willTrigger).
-    bool willTrigger(const std::string& type) const;
 
     // Returns false when a listener prevented the default action.
     bool dispatchEvent(Event& event);

@@ -14,8 +14,6 @@ public:
     static inline const std::string MOUSE_MOVE = "mouseMove";
     static inline const std::string MOUSE_OVER = "mouseOver";
     static inline const std::string MOUSE_OUT = "mouseOut";
-    static inline const std::string ROLL_OVER = "rollOver";
-    static inline const std::string ROLL_OUT = "rollOut";
 
     explicit MouseEvent(std::string type, bool bubbles = true, bool cancelable = false, double stageX = 0,
                         double stageY = 0, double localX = 0, double localY = 0)

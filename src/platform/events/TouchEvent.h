@@ -9,9 +9,6 @@ public:
     static inline const std::string TOUCH_BEGIN = "touchBegin";
     static inline const std::string TOUCH_MOVE = "touchMove";
     static inline const std::string TOUCH_END = "touchEnd";
-    static inline const std::string TOUCH_TAP = "touchTap";
-    static inline const std::string TOUCH_OVER = "touchOver";
-    static inline const std::string TOUCH_OUT = "touchOut";
 
     explicit TouchEvent(std::string type, bool bubbles = true, bool cancelable = false, int touchPointID = 0,
                         bool isPrimaryTouchPoint = true, double stageX = 0, double stageY = 0, double localX = 0,
