@@ -280,7 +280,7 @@ void Main::runServerCheck() {
     try {
         // A request before init finds no client yet; the timer pings once there is one.
         if (P2P) P2P->sendText(TavoserveConstants::ECHO_SENT, TavoserveConstants::USERNAME);
-    } catch (const std::exception&) {
+    } catch (const std::logic_error&) {
         // Not joined yet: the timer pings again.
     }
     if (!_connectionTimer->running()) _connectionTimer->start();
@@ -300,7 +300,8 @@ void Main::peerHandler(P2PEvent& e) {
                 try {
                     P2P->sendMessageObject(next);
                 } catch (const std::exception& ex) {
-                    // One record the group refuses (too large) must not hold back the rest.
+                    // A record the group refuses (too large), or a failed report of a sent file,
+                    // must not hold back the rest of the queue.
                     std::cerr << "tavolex: a queued message could not be sent: " << ex.what() << '\n';
                 }
             }
