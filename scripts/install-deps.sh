@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev libtag1-dev
   libcli11-dev libtomlplusplus-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth
   fontconfig fonts-freefont-ttf fonts-dancingscript fonts-liberation2 fonts-dejavu-core
   lame sox libsox-fmt-mp3 id3v2 python3
 )

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Runs tavolex headless with UI scripts: a good one must exit 0 with its screenshots, a bad
-# line must stop with status 2 naming the file and line.
+# Runs tavolex with UI scripts, headless and (where Xvfb is installed) in a window: a good
+# script must exit 0 with its screenshots, a bad line must stop with status 2 naming the file
+# and line. Every run keeps to this machine and to a data folder of its own.
 set -uo pipefail
-tavolex="$1"
+tavolex_bin="$1"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+keep_here=(--interface 127.0.0.1 --group "e2e-host-$$" --data-dir "$work/data")
+tavolex() { "$tavolex_bin" "${keep_here[@]}" "$@"; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Width and height from a PNG's header.
@@ -19,18 +22,29 @@ resize 480 320
 wait 50
 screenshot $work/landscape.png
 SCRIPT
-"$tavolex" --headless --script "$work/good.txt" || fail "good script exited with $?"
+tavolex --headless --script "$work/good.txt" || fail "good script exited with $?"
 [ -f "$work/portrait.png" ] || fail "no portrait screenshot"
 [ "$(png_size "$work/portrait.png")" = "320x480" ] || fail "portrait is $(png_size "$work/portrait.png")"
 [ "$(png_size "$work/landscape.png")" = "480x320" ] || fail "landscape is $(png_size "$work/landscape.png")"
 
 printf 'wait 10\ntap 1 2\nfly away\nscreenshot %s/never.png\n' "$work" > "$work/bad.txt"
-err=$("$tavolex" --headless --script "$work/bad.txt" 2>&1)
+err=$(tavolex --headless --script "$work/bad.txt" 2>&1)
 status=$?
 [ "$status" -eq 2 ] || fail "bad script exited with $status"
 [[ "$err" == *"$work/bad.txt:3: unknown step 'fly'"* ]] || fail "message was: $err"
 [ ! -e "$work/never.png" ] || fail "a bad script ran"
 
-"$tavolex" --headless --size 12 >/dev/null 2>&1
+tavolex --headless --size 12 >/dev/null 2>&1
 [ $? -eq 2 ] || fail "a malformed size was accepted"
+
+tavolex --symbols "$work/symbols.png" || fail "the contact sheet exited with $?"
+[ -s "$work/symbols.png" ] || fail "no contact sheet"
+
+# The same script in a real window, on a virtual display.
+if command -v xvfb-run >/dev/null; then
+  rm -f "$work/portrait.png" "$work/landscape.png"
+  xvfb-run -a -s "-screen 0 1024x768x24" "$tavolex_bin" "${keep_here[@]}" --script "$work/good.txt" ||
+    fail "windowed run exited with $?"
+  [ "$(png_size "$work/landscape.png")" = "480x320" ] || fail "windowed landscape is $(png_size "$work/landscape.png")"
+fi
 echo "ok"
