@@ -40,10 +40,11 @@ tavolex --headless --size 12 >/dev/null 2>&1
 tavolex --symbols "$work/symbols.png" || fail "the contact sheet exited with $?"
 [ -s "$work/symbols.png" ] || fail "no contact sheet"
 
-# The same script in a real window, on a virtual display.
+# The same script in a real window, on a virtual display. The window system's libraries (X11,
+# D-Bus) keep process-long state the leak checker reports; the headless runs above check ours.
 if command -v xvfb-run >/dev/null; then
   rm -f "$work/portrait.png" "$work/landscape.png"
-  xvfb-run -a -s "-screen 0 1024x768x24" "$tavolex_bin" "${keep_here[@]}" --script "$work/good.txt" ||
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" xvfb-run -a -s "-screen 0 1024x768x24" "$tavolex_bin" "${keep_here[@]}" --script "$work/good.txt" ||
     fail "windowed run exited with $?"
   [ "$(png_size "$work/landscape.png")" = "480x320" ] || fail "windowed landscape is $(png_size "$work/landscape.png")"
 fi
