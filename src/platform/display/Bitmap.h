@@ -1,17 +1,12 @@
 #pragma once
 
+#include "platform/display/PixelSnapping.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/DisplayObject.h"
 
 #include <string>
 
 namespace platform {
-
-struct PixelSnapping {
-    static inline const std::string NEVER = "never";
-    static inline const std::string ALWAYS = "always";
-    static inline const std::string AUTO = "auto";
-};
 
 // Shows a BitmapData; its whole rectangle takes touches.
 class Bitmap : public DisplayObject {

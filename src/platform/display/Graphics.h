@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/display/CapsStyle.h"
+#include "platform/display/JointStyle.h"
+#include "platform/display/LineScaleMode.h"
 #include "platform/geom/Rectangle.h"
 
 #include <cairo.h>
@@ -12,23 +15,6 @@
 #include <vector>
 
 namespace platform {
-
-struct LineScaleMode {
-    static inline const std::string NORMAL = "normal";
-    static inline const std::string NONE = "none";
-    static inline const std::string VERTICAL = "vertical";
-    static inline const std::string HORIZONTAL = "horizontal";
-};
-struct CapsStyle {
-    static inline const std::string ROUND = "round";
-    static inline const std::string NONE = "none";
-    static inline const std::string SQUARE = "square";
-};
-struct JointStyle {
-    static inline const std::string ROUND = "round";
-    static inline const std::string MITER = "miter";
-    static inline const std::string BEVEL = "bevel";
-};
 
 // Vector drawing commands of a Shape or Sprite, replayed by the renderer.
 class Graphics {

@@ -2,7 +2,9 @@
 
 #include "platform/core/EventLoop.h"
 #include "platform/display/DisplayObjectContainer.h"
-#include "platform/display/StageConstants.h"
+#include "platform/display/StageAlign.h"
+#include "platform/display/StageOrientation.h"
+#include "platform/display/StageScaleMode.h"
 
 #include <cstdint>
 #include <functional>

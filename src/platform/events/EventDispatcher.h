@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/events/Trackable.h"
 #include "platform/events/Event.h"
 
 #include <cstring>
@@ -12,20 +13,6 @@
 #include <vector>
 
 namespace platform {
-
-// Something whose lifetime listeners can observe: registrations made with an object as
-// listener stop working the moment that object is destroyed.
-class Trackable {
-public:
-    Trackable() : life_(std::make_shared<char>(0)) {}
-    Trackable(const Trackable&) : life_(std::make_shared<char>(0)) {}
-    Trackable& operator=(const Trackable&) { return *this; }
-    virtual ~Trackable() = default;
-    std::weak_ptr<void> lifeToken() const { return life_; }
-
-private:
-    std::shared_ptr<char> life_;
-};
 
 // Dispatches events to listeners in the runtime's model: capture from the root down to the
 // target's parent, the target, then bubbling back up. Listeners run in priority order, then

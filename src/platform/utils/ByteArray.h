@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/utils/EOFError.h"
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -9,12 +10,6 @@
 #include <vector>
 
 namespace platform {
-
-// Reading past the end of a ByteArray.
-class EOFError : public std::runtime_error {
-public:
-    EOFError() : std::runtime_error("End of file was encountered.") {}
-};
 
 // A growable byte buffer with one read/write position. Multi-byte values are big-endian.
 class ByteArray {
