@@ -98,9 +98,8 @@ void Graphics::replay(cairo_t* cr, const std::function<void(cairo_t*, const Cmd&
     double penX = 0, penY = 0;
     cairo_new_path(cr);
 
-    // Closed shapes are filled and stroked at once; line paths are filled when the fill ends.
-    auto finishLines = [&] {
-        if (!linePath) return;
+    // Fills the current path with the fill style, strokes it with the line style, clears it.
+    auto fillAndStroke = [&] {
         if (fillStyle) {
             cairo_path_t* p = cairo_copy_path(cr);
             fill(cr, *fillStyle);
@@ -110,6 +109,11 @@ void Graphics::replay(cairo_t* cr, const std::function<void(cairo_t*, const Cmd&
         }
         if (lineStyle && !std::isnan(lineStyle->v[0])) stroke(cr, *lineStyle);
         cairo_new_path(cr);
+    };
+    // Closed shapes are filled and stroked at once; line paths are filled when the fill ends.
+    auto finishLines = [&] {
+        if (!linePath) return;
+        fillAndStroke();
         linePath = false;
     };
     for (const Cmd& c : ops_) {
@@ -145,15 +149,7 @@ void Graphics::replay(cairo_t* cr, const std::function<void(cairo_t*, const Cmd&
             if (c.op == Op::Rect) cairo_rectangle(cr, c.v[0], c.v[1], c.v[2], c.v[3]);
             if (c.op == Op::RoundRect) roundRectPath(cr, c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5]);
             if (c.op == Op::Ellipse) ellipsePath(cr, c.v[0], c.v[1], c.v[2], c.v[3]);
-            if (fillStyle) {
-                cairo_path_t* p = cairo_copy_path(cr);
-                fill(cr, *fillStyle);
-                cairo_new_path(cr);
-                cairo_append_path(cr, p);
-                cairo_path_destroy(p);
-            }
-            if (lineStyle && !std::isnan(lineStyle->v[0])) stroke(cr, *lineStyle);
-            cairo_new_path(cr);
+            fillAndStroke();
             break;
         }
         }
