@@ -89,9 +89,8 @@ void reportMedian(benchmark::State& state, std::vector<double>& frames) {
     state.counters["budget_share"] = frames.empty() ? 0 : frames[frames.size() / 2] / (1000.0 / 51);
 }
 
-// 20 vector drawings and 10 moving bitmaps with alpha: every frame changes.
-void BM_MovingFrame(benchmark::State& state) {
-    Scene scene;
+// Times each frame's paint while the bitmaps move; reports the median.
+void paintMovingFrames(benchmark::State& state, Scene& scene) {
     std::vector<double> frames;
     int frame = 0;
     for (auto _ : state) {
@@ -104,6 +103,12 @@ void BM_MovingFrame(benchmark::State& state) {
     }
     reportMedian(state, frames);
 }
+
+// 20 vector drawings and 10 moving bitmaps with alpha: every frame changes.
+void BM_MovingFrame(benchmark::State& state) {
+    Scene scene;
+    paintMovingFrames(state, scene);
+}
 BENCHMARK(BM_MovingFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // A still filtered panel (glow, quality 3) over the same scene while the bitmaps move: the
@@ -115,17 +120,7 @@ void BM_MovingFrameWithStillGlow(benchmark::State& state) {
     panel->setScaleY(4);
     panel->setFilters({make<GlowFilter>(0xffffff, 1, 10, 10, 1, 3)});
     scene.stage.addChildAt(panel, 0);
-    std::vector<double> frames;
-    int frame = 0;
-    for (auto _ : state) {
-        scene.move(frame++);
-        auto start = std::chrono::steady_clock::now();
-        scene.renderer.paintStage(scene.target, scene.stage);
-        auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        frames.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-    }
-    reportMedian(state, frames);
+    paintMovingFrames(state, scene);
 }
 BENCHMARK(BM_MovingFrameWithStillGlow)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 

@@ -2,6 +2,7 @@
 // real tavoserve, each test in a peer group of its own.
 #include "tavoserve_process.h"
 
+#include "support/DemoMedia.h"
 #include "support/TempDir.h"
 #include "platform/xml/XMLDocument.h"
 #include "server/TavoserveConstants.h"
@@ -122,9 +123,7 @@ std::string peerIdIn(const fs::path& userXml) {
 class PartyTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        media = std::make_unique<TempDir>();
-        std::string cmd = std::string(MAKE_DEMO_MEDIA) + " '" + media->path().string() + "' >/dev/null 2>&1";
-        if (std::system(cmd.c_str()) != 0) throw std::runtime_error("demo media script failed");
+        media = std::make_unique<DemoMedia>(MAKE_DEMO_MEDIA);
     }
     static void TearDownTestSuite() { media.reset(); }
 
@@ -152,7 +151,7 @@ protected:
     void startServer() {
         server = underTimeout(kServerSeconds, TAVOSERVE_BIN,
                               {"--interface", "127.0.0.1", "--group", group, "--songs",
-                               (media->path() / "songs").string(), "--sounds", (media->path() / "sounds").string()});
+                               media->songs().string(), "--sounds", media->sounds().string()});
     }
 
     // A data folder of its own for one phone; given a peer id, with a user.xml holding it and `queue`.
@@ -210,7 +209,7 @@ protected:
                 "sound\t" + peer + "\tapplaus.mp3"};
     }
 
-    static inline std::unique_ptr<TempDir> media;
+    static inline std::unique_ptr<DemoMedia> media;
     TempDir work;
     std::string group;
     std::unique_ptr<TavoserveProcess> server;

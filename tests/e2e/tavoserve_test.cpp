@@ -1,6 +1,7 @@
 // The real tavoserve binary on 127.0.0.1, driven by the application's own peer-group client.
 #include "tavoserve_process.h"
 
+#include "support/DemoMedia.h"
 #include "support/TempDir.h"
 #include "platform/core/EventLoop.h"
 #include "platform/net/NetworkSettings.h"
@@ -56,9 +57,7 @@ private:
 class TavoserveTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        media = std::make_unique<TempDir>();
-        std::string cmd = std::string(MAKE_DEMO_MEDIA) + " '" + media->path().string() + "' >/dev/null 2>&1";
-        if (std::system(cmd.c_str()) != 0) throw std::runtime_error("demo media script failed");
+        media = std::make_unique<DemoMedia>(MAKE_DEMO_MEDIA);
     }
     static void TearDownTestSuite() { media.reset(); }
 
@@ -70,8 +69,8 @@ protected:
         inbox = work.path() / "inbox";
         server = std::make_unique<TavoserveProcess>(
             TAVOSERVE_BIN, std::vector<std::string>{"--interface", "127.0.0.1", "--group", group, "--songs",
-                                                    (media->path() / "songs").string(), "--sounds",
-                                                    (media->path() / "sounds").string(), "--inbox", inbox.string()});
+                                                    media->songs().string(), "--sounds",
+                                                    media->sounds().string(), "--inbox", inbox.string()});
     }
     void TearDown() override { EXPECT_EQ(server->stop(), 0); }
 
@@ -99,7 +98,7 @@ protected:
         return runUntil([&] { return server->printed(line); });
     }
 
-    static inline std::unique_ptr<TempDir> media;
+    static inline std::unique_ptr<DemoMedia> media;
     EventLoop loop{EventLoop::ClockKind::Real};
     TempDir work;
     fs::path inbox;
