@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ninja-build
-  libsdl2-dev libcairo2-dev libpango1.0-dev librsvg2-dev
+  libsdl2-dev libsdl2-mixer-dev libv4l-dev libcairo2-dev libpango1.0-dev librsvg2-dev
   libjpeg62-turbo-dev libturbojpeg0-dev
   libpugixml-dev libasio-dev libmsgpack-cxx-dev
   libcurl4-openssl-dev libtag1-dev
