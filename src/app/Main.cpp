@@ -65,6 +65,16 @@ std::string extensionOf(const std::string& fileName) {
     return dot == std::string::npos ? std::string() : lowerCase(fileName.substr(dot + 1));
 }
 
+// A list reply's document; none for a text that is not XML, so that the page still comes up,
+// empty and with its way back.
+std::shared_ptr<platform::XMLDocument> parseList(const std::optional<std::string>& data) {
+    try {
+        return platform::XMLDocument::create(data.value_or(""));
+    } catch (const platform::XMLParseError&) {
+        return nullptr;
+    }
+}
+
 }  // namespace
 
 void Main::classSetup() {
@@ -306,12 +316,10 @@ void Main::peerHandler(P2PEvent& e) {
                 }
             }
         } else if (token == TavoserveConstants::ECHO_SONGLIST_RETURN) {
-            auto list = platform::XMLDocument::create(m->data().value_or(""));
-            _songrequester->receiveList(list);
+            _songrequester->receiveList(parseList(m->data()));
             addChild(_songrequester);
         } else if (token == TavoserveConstants::ECHO_SOUNDLIST_RETURN) {
-            auto list = platform::XMLDocument::create(m->data().value_or(""));
-            _soundboard->receiveList(list);
+            _soundboard->receiveList(parseList(m->data()));
             addChild(_soundboard);
         }
     } else if (e.type() == P2PEvent::FILE_SENT) {

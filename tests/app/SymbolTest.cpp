@@ -24,7 +24,7 @@
 #include "assets/SongRequestIcon.h"
 #include "assets/SongVote.h"
 #include "assets/SongVotingHeadline.h"
-#include "assets/SoundBoardItem.h"
+#include "assets/SymbolCatalogue.h"
 #include "assets/SoundboardGFX.h"
 #include "assets/SoundboardHeadline.h"
 #include "assets/Sun.h"
@@ -54,6 +54,15 @@ struct Extent {
 template <class T>
 std::function<std::shared_ptr<DisplayObject>()> maker() {
     return [] { return platform::make<T>(); };
+}
+
+// A symbol's art alone, without the behaviour (label, press frame) of its class.
+std::function<std::shared_ptr<DisplayObject>()> art(const char* symbol) {
+    return [symbol] {
+        auto clip = platform::make<MovieClip>();
+        SymbolCatalogue::build(*clip, symbol);
+        return clip;
+    };
 }
 
 class SymbolTest : public ::testing::Test {
@@ -90,7 +99,7 @@ TEST_F(SymbolTest, EverySymbolHasItsExtent) {
         {"RotateImageRight", maker<RotateImageRight>(), -39.3, 40.35, -35.85, 35.9},
         {"SongRequestBackground", maker<SongRequestBackground>(), 0, 594.8, 0, 630.1},
         {"SongRequestIcon", maker<SongRequestIcon>(), 0.1, 53.15, 0.1, 52.45},
-        {"SoundBoardItem", maker<SoundBoardItem>(), 0, 276.95, 0, 179.15},
+        {"SoundBoardItem", art("SoundBoardItem"), 0, 276.95, 0, 179.15},
         {"TwitterSend", maker<TwitterSend>(), -81.05, 82.75, -58.6, 156.6},
     };
     for (const Extent& e : table) {
