@@ -1,23 +1,12 @@
 // The shell's start-up to its first painted menu, and one frame of the running menu scene
 // with all ten clouds on a 640 x 960 stage.
-#include "support/TempDir.h"
-#include "app/Main.h"
-#include "data/UserSettings.h"
-#include "platform/app/Configuration.h"
-#include "platform/core/EventLoop.h"
-#include "platform/display/Stage.h"
-#include "platform/filesystem/File.h"
-#include "platform/media/CameraRoll.h"
-#include "platform/net/NetworkSettings.h"
-#include "platform/render/Renderer.h"
+#include "harness/BenchEnvironment.h"
+#include "harness/BenchShell.h"
+#include "harness/FrameReport.h"
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <vector>
 
 using namespace platform;
@@ -25,65 +14,15 @@ using namespace platform;
 namespace {
 
 constexpr int kWidth = 640, kHeight = 960;
-constexpr double kFrameMs = 1000.0 / 51;
-
-// Files, relay and peer group of the benchmark's own; a stored name, so the menu comes up.
-struct Environment {
-    TempDir dir;
-    Environment() {
-        File::setApplicationStorageDirectory(dir.path());
-        CameraRoll::setPicturesDirectory(dir / "pictures");
-        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        Configuration::setFile({});
-        NetworkSettings::setInterfaceAddress("127.0.0.1");
-        Main::GROUP = "tavolex-shell-bench-" + std::to_string(::getpid());
-        UserSettings settings;
-        settings.setUsername("Bench");
-        settings.save();
-    }
-};
-
-struct Shell {
-    std::shared_ptr<Stage> stage = make<Stage>(kWidth, kHeight);
-    std::shared_ptr<Main> main;
-    Renderer renderer;
-    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
-
-    // Class set-up, construction and the 500 ms step that runs init.
-    void start(EventLoop& loop) {
-        Main::classSetup();
-        main = make<Main>(*stage);
-        stage->addChild(main);
-        loop.advance(500);
-    }
-    void paint() { renderer.paintStage(target, *stage); }
-    ~Shell() {
-        if (main) stage->removeChild(main);
-        main.reset();
-        Main::classTeardown();
-        cairo_surface_destroy(target);
-    }
-};
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-void reportMedian(benchmark::State& state, const std::vector<double>& ms) {
-    const double m = median(ms);
-    state.counters["median_ms"] = m;
-    state.counters["share_of_frame"] = m / kFrameMs;
-}
 
 // The manual clock runs the 500 ms step at once, so what is timed is construction, init (and
 // the frame ticks and first clouds of those 500 ms) and painting the first frame of the menu.
 void BM_StartUpToFirstPaintedMenu(benchmark::State& state) {
-    Environment env;
+    BenchEnvironment env("shell-bench");
     std::vector<double> ms;
     for (auto _ : state) {
         EventLoop loop(EventLoop::ClockKind::Manual);
-        Shell shell;
+        BenchShell shell(kWidth, kHeight);
         auto t0 = std::chrono::steady_clock::now();
         shell.start(loop);
         shell.paint();
@@ -99,9 +38,9 @@ BENCHMARK(BM_StartUpToFirstPaintedMenu)->UseManualTime()->Unit(benchmark::kMilli
 // One frame of the menu scene once every cloud drifts: the frame's work (clouds, sun,
 // tweens) and its paint.
 void BM_MenuFrameWithTenClouds(benchmark::State& state) {
-    Environment env;
+    BenchEnvironment env("shell-bench");
     EventLoop loop(EventLoop::ClockKind::Manual);
-    Shell shell;
+    BenchShell shell(kWidth, kHeight);
     shell.start(loop);
     loop.advance(6000);  // all ten clouds in, the fade-ins done
     shell.paint();

@@ -106,6 +106,42 @@ TEST_F(SongRequesterTest, ListReaderTakesEveryChildNodeAsASong) {
     }
 }
 
+TEST_F(SongRequesterTest, OversizedAndMalformedRepliesLeaveAUsablePage) {
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "<a>";
+    for (int i = 0; i < 300; ++i) deep += "</a>";
+    struct Case {
+        const char* name;
+        std::string xml;
+        std::size_t songs;
+        std::string firstRow;
+    };
+    const Case cases[] = {
+        {"20,000 songs", songList(20000), 20000, "Song 1 - Band 1"},
+        {"nesting 300 deep", deep, 0, ""},
+        {"nesting 300 deep inside a song", "<songs><song songname=\"A\" artist=\"B\">" + deep + "</song></songs>", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAt(640, 960);
+        showList(c.xml);
+        EXPECT_EQ(page().songs().size(), c.songs);
+        EXPECT_EQ(firstRowText(), c.firstRow);
+        swipe(middleOfList(), 0, -400);
+        EXPECT_EQ(page().shownIndex(), c.songs > 8 ? 1u : 0u);
+        tap(*page().exitButton());
+        EXPECT_TRUE(menuShown());
+        stop();
+    }
+}
+
+TEST_F(SongRequesterTest, ARowWithoutAFileRequestsWithoutData) {
+    startAt(640, 960);
+    showList("<songs><song/></songs>");
+    hold(middleOf(row(0)), 1000);
+    EXPECT_EQ(requests(), std::vector<std::string>{C::ECHO_SONG_REQUEST + " <none>"});
+}
+
 TEST_F(SongRequesterTest, HoldingARowForASecondAndReleasingRequestsItsSongAndReturnsToTheMenu) {
     startAt(640, 960);
     showList(songList(3));
