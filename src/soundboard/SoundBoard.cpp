@@ -21,7 +21,7 @@ using platform::TouchEvent;
 namespace {
 // Where the screenfuls start: below the scenery's headline.
 constexpr double LIST_TOP = 130;
-// The least room kept between the controls and the stage's edges where the layout must move them.
+// The room kept around the screenfuls where they must shrink to stay clear of the button and the edges.
 constexpr double MARGIN = 10;
 }  // namespace
 
@@ -92,37 +92,32 @@ void SoundBoard::draw() {
 void SoundBoard::placeList(double W, double H) {
     // The screenfuls are built on their first showing; before that there is nothing to place.
     if (_pageA->items().empty()) return;
+    // The back button keeps its place, which leaves the server lamp in view; on a stage too
+    // short for it, it stays at the top edge.
+    _exit->setY(std::max(0.0, _exit->y()));
+    const auto exit = _exit->getBounds(this);
     const double pageWidth = _pageA->width(), pageHeight = _pageA->height();
-    auto place = [&](double scale) {
+    auto place = [&](double scale, double x) {
         _list->setScaleX(scale);
         _list->setScaleY(scale);
-        _list->setX((W - pageWidth * scale) * 0.5);
+        _list->setX(x);
         _list->setY(LIST_TOP);
     };
-    auto exitBox = [&] { return _exit->getBounds(this); };
-    auto listBox = [&] { return _list->getBounds(this); };
-    auto fits = [&] {
-        const auto l = listBox();
-        return l.x >= 0 && l.bottom() <= H && l.intersection(exitBox()).isEmpty();
-    };
 
-    place(1);
-    if (fits()) return;
-    // Beside the back button, where the stage is wide enough for the screenfuls at the
-    // height it has below the headline.
-    const double besideScale = std::min({1.0, (H - LIST_TOP - MARGIN) / pageHeight, (W - 2 * MARGIN) / pageWidth});
-    place(besideScale);
-    const auto exit = exitBox();
-    if (listBox().x >= exit.x + exit.width + MARGIN) {
-        _exit->setY(std::clamp(_exit->y(), 0.0, H - exit.height));
-        return;
-    }
-    // Otherwise above it: the button goes down towards the bottom edge as far as needed, and
-    // the screenfuls shrink to the room left between the headline and the button.
-    const double below = LIST_TOP + pageHeight + MARGIN;
-    _exit->setY(std::min(H - exit.height - MARGIN, std::max(_exit->y(), below)));
-    const double room = exitBox().y - MARGIN - LIST_TOP;
-    place(std::min({1.0, room / pageHeight, (W - 2 * MARGIN) / pageWidth}));
+    place(1, (W - pageWidth) * 0.5);
+    const auto l = _list->getBounds(this);
+    if (l.x >= 0 && l.bottom() <= H && l.intersection(exit).isEmpty()) return;
+
+    // Otherwise the screenfuls shrink: into the room above the button, or beside it, whichever
+    // leaves them larger.
+    const double above = std::min({1.0, (exit.y - MARGIN - LIST_TOP) / pageHeight, (W - 2 * MARGIN) / pageWidth});
+    const double besideLeft = exit.right() + MARGIN;
+    const double beside =
+        std::min({1.0, (H - LIST_TOP - MARGIN) / pageHeight, (W - besideLeft - MARGIN) / pageWidth});
+    if (above >= beside)
+        place(above, (W - pageWidth * above) * 0.5);
+    else
+        place(beside, std::max((W - pageWidth * beside) * 0.5, besideLeft));
 }
 
 void SoundBoard::setPage(SoundBoardPage& page, unsigned index) {

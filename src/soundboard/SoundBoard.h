@@ -52,7 +52,7 @@ private:
     void touchHandler(platform::TouchEvent& e);
     void swipeFinished() {}
     // Places the screenfuls: centred below the headline, and scaled down only where the
-    // stage cannot hold them beside or above the back button.
+    // stage cannot hold them clear of the back button.
     void placeList(double stageWidth, double stageHeight);
 
     std::vector<std::optional<std::string>> _sounds;
