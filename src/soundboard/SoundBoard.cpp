@@ -142,10 +142,8 @@ void SoundBoard::changePage(bool next) {
     setPage(*_act, _toShow);
     _act->setX(dir * _act->width());
     _act->setVisible(true);
-    std::weak_ptr<void> alive = lifeToken();
-    platform::TweenLite::to(_act, 0.5, {.props = {{"x", 0}}, .ease = linear, .onComplete = [this, alive] {
-                                            if (!alive.expired()) swipeFinished();
-                                        }});
+    // Nothing marks a running slide: the buttons stay pressable while it runs.
+    platform::TweenLite::to(_act, 0.5, {.props = {{"x", 0}}, .ease = linear});
 }
 
 void SoundBoard::touchHandler(TouchEvent& e) {

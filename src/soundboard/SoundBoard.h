@@ -50,7 +50,6 @@ private:
     void setPage(SoundBoardPage& page, unsigned index);
     void changePage(bool next);
     void touchHandler(platform::TouchEvent& e);
-    void swipeFinished() {}
     // Places the screenfuls: centred below the headline, and scaled down only where the
     // stage cannot hold them clear of the back button.
     void placeList(double stageWidth, double stageHeight);
