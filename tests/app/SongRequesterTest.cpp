@@ -78,6 +78,17 @@ TEST_F(SongRequesterTest, RowsShowSongAndArtistAndTheLastPageEmptiesTheRest) {
     }
 }
 
+TEST_F(SongRequesterTest, ALongRowTextStaysOnOneLineAndIsCutAtTheLabelsEdge) {
+    startAt(640, 960);
+    const std::string title(120, 'x');
+    showList("<songs><song songname=\"" + title + "\" artist=\"Band\"/><song songname=\"A\" artist=\"B\"/></songs>");
+    const auto& longRow = row(0).label();
+    EXPECT_EQ(longRow.text(), title + " - Band");
+    EXPECT_NEAR(longRow.width(), 624.8 - 140, 1e-9) << "the box keeps its width";
+    EXPECT_NEAR(longRow.textHeight(), row(1).label().textHeight(), 1e-9) << "one line";
+    EXPECT_GT(longRow.textWidth(), longRow.width());
+}
+
 TEST_F(SongRequesterTest, ListReaderTakesEveryChildNodeAsASong) {
     struct Case {
         const char* name;
