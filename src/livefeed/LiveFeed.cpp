@@ -64,6 +64,9 @@ void LiveFeed::init(Event& e) {
             _exit->setY(h - _exit->height() - kGap);
         }
     }
+    // The send button reaches left of the bubble; on a wide stage it would leave the stage.
+    double leftmost = _twitterImage->getBounds(_twitterImage.get()).x * _twitterImage->scaleX();
+    if (_twitterImage->x() + leftmost < 0) _twitterImage->setX(-leftmost);
     _exit->addEventListener(platform::MouseEvent::CLICK, this, &LiveFeed::exitMenu);
 
     double sx = _twitterImage->scaleX(), sy = _twitterImage->scaleY();

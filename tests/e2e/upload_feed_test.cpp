@@ -93,7 +93,9 @@ protected:
                                               "access_token_secret = \"ats\"\n");
     }
     void TearDown() override {
-        if (server) EXPECT_EQ(server->stop(), 0);
+        if (server) {
+            EXPECT_EQ(server->stop(), 0);
+        }
     }
 
     static std::unique_ptr<TavoserveProcess> underTimeout(int seconds, const std::string& binary,
@@ -179,8 +181,8 @@ TEST_F(UploadFeedTest, LiveFeedPostsLongEnoughTextsThroughTheRelay) {
     const std::string feed = "swipe 120 600 580 600 300\nwait 700\n" + kTapIcon + "wait 1200\n";
     const std::string shot = "screenshot " + (work / "feed").string();
     ASSERT_EQ(runApp("wait 800\n" + feed + shot + "-placeholder.png\ntap 320 300\nwait 100\n" + shot +
-                         "-empty.png\ntype Hallo\ntap 140 620\nwait 300\n" + shot + "-short.png\ntap 320 300\nkey space\ntype Party\n" +
-                         "tap 140 620\nwait 1500\n" + shot + "-menu.png\n" + kTapIcon + "wait 1200\n" + shot +
+                         "-empty.png\ntype Hallo\ntap 90 540\nwait 300\n" + shot + "-short.png\ntap 320 300\nkey space\ntype Party\n" +
+                         "tap 90 540\nwait 1500\n" + shot + "-menu.png\n" + kTapIcon + "wait 1200\n" + shot +
                          "-again.png",
                      1),
               0);
