@@ -8,6 +8,7 @@
 #include "support/TempDir.h"
 #include "platform/core/EventLoop.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -69,6 +70,39 @@ std::map<std::string, std::string> formFields(const std::string& body) {
     }
     return fields;
 }
+
+// A screenshot's pixels, to compare what two moments showed.
+class Screenshot {
+public:
+    explicit Screenshot(const fs::path& png)
+        : image_(cairo_image_surface_create_from_png(png.c_str()), cairo_surface_destroy) {}
+    bool ok() const { return cairo_surface_status(image_.get()) == CAIRO_STATUS_SUCCESS; }
+    // 0xRRGGBB; the stage is opaque.
+    std::uint32_t at(int x, int y) const {
+        const unsigned char* row = cairo_image_surface_get_data(image_.get()) + y * cairo_image_surface_get_stride(image_.get());
+        return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF;
+    }
+    // Pixels of the rectangle that differ from `other`'s.
+    int differences(const Screenshot& other, int x0, int y0, int x1, int y1) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += at(x, y) != other.at(x, y);
+        return n;
+    }
+    // Pixels of the rectangle dark enough to be text.
+    int dark(int x0, int y0, int x1, int y1) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                std::uint32_t c = at(x, y);
+                n += ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) < 200;
+            }
+        return n;
+    }
+
+private:
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> image_;
+};
 
 class UploadFeedTest : public ::testing::Test {
 protected:
@@ -187,6 +221,22 @@ TEST_F(UploadFeedTest, LiveFeedPostsLongEnoughTextsThroughTheRelay) {
                      1),
               0);
     EXPECT_EQ(posts(), std::vector<std::string>{"Zoe:  Hallo Party"});
+
+    const std::string base = (work / "feed").string();
+    Screenshot placeholder(base + "-placeholder.png"), empty(base + "-empty.png"), shortText(base + "-short.png"),
+        menu(base + "-menu.png"), again(base + "-again.png");
+    ASSERT_TRUE(placeholder.ok() && empty.ok() && shortText.ok() && menu.ok() && again.ok());
+    // The writing area of the bubble and its counter (92 with the placeholder, 111 once tapped).
+    const int text[] = {180, 230, 570, 450}, counter[] = {472, 128, 520, 166};
+    EXPECT_GT(placeholder.dark(text[0], text[1], text[2], text[3]), 200) << "the placeholder shows";
+    EXPECT_LT(empty.dark(text[0], text[1], text[2], text[3]), 60) << "a tap clears it (a caret may blink)";
+    EXPECT_GT(empty.differences(placeholder, counter[0], counter[1], counter[2], counter[3]), 20);
+    EXPECT_GT(shortText.dark(text[0], text[1], text[2], text[3]), 100) << "a short text stays on the page";
+    // The menu's orange arrow is back; the next visit shows the placeholder and its count again.
+    std::uint32_t arrow = menu.at(90, 378);
+    EXPECT_TRUE((arrow >> 16) > 200 && (arrow & 0xFF) < 120) << std::hex << arrow;
+    EXPECT_EQ(again.differences(placeholder, text[0], text[1], text[2], text[3]), 0);
+    EXPECT_EQ(again.differences(placeholder, counter[0], counter[1], counter[2], counter[3]), 0);
 }
 
 }  // namespace
