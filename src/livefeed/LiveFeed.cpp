@@ -16,8 +16,9 @@
 using platform::Event;
 
 namespace {
-// Room kept between the bubble (with its send button) and the back button.
+// Room kept between the bubble (with its send button) and the back button, and to the stage's edge.
 constexpr double kGap = 8;
+constexpr double kMargin = 4;
 // The bubble's place on the page.
 constexpr double kBubbleX = 15, kBubbleY = 110;
 }  // namespace
@@ -46,22 +47,28 @@ void LiveFeed::init(Event& e) {
     _exit->setY(h - _exit->height() - 80);
     _exit->setX(10);
 
-    // Where the stage is too short for both, the back button first moves down, below the
-    // bubble; where even that does not fit, the bubble shrinks beside the back button.
+    // Where the stage is too short for both, the smaller of two corrections: the back button
+    // moves down below a bubble that shrinks as needed, or the bubble shrinks beside it.
     double bubbleBottom = kBubbleY + _twitterImage->height();
     if (bubbleBottom + kGap > _exit->y()) {
-        double lowest = h - _exit->height() - kGap;
-        if (bubbleBottom + kGap <= lowest) {
-            _exit->setY(bubbleBottom + kGap);
+        platform::Rectangle natural = _twitterImage->getBounds(_twitterImage.get());
+        double scale = _twitterImage->scaleX();
+        double lowest = h - _exit->height() - kMargin;
+        double below = std::min(scale, (lowest - kGap - kBubbleY) / natural.height);
+        double left = _exit->x() + _exit->width() + kGap, room = w - kBubbleX - left;
+        double beside = std::min({scale, room / natural.width, (h - kMargin - kBubbleY) / natural.height});
+        if (below >= beside) {
+            if (below < scale) {
+                _twitterImage->setScaleX(below);
+                _twitterImage->setScaleY(below);
+                _twitterImage->setX((w - natural.width * below) / 2 - natural.x * below);
+            }
+            _exit->setY(std::min(lowest, kBubbleY + natural.height * below + kGap));
         } else {
-            double left = _exit->x() + _exit->width() + kGap;
-            platform::Rectangle natural = _twitterImage->getBounds(_twitterImage.get());
-            double room = w - kBubbleX - left;
-            double scale = std::min({_twitterImage->scaleX(), room / natural.width, (h - kGap - kBubbleY) / natural.height});
-            _twitterImage->setScaleX(scale);
-            _twitterImage->setScaleY(scale);
-            _twitterImage->setX(left + (room - natural.width * scale) / 2 - natural.x * scale);
-            _exit->setY(h - _exit->height() - kGap);
+            _twitterImage->setScaleX(beside);
+            _twitterImage->setScaleY(beside);
+            _twitterImage->setX(left + (room - natural.width * beside) / 2 - natural.x * beside);
+            _exit->setY(std::min(_exit->y(), lowest));
         }
     }
     // The send button reaches left of the bubble; on a wide stage it would leave the stage.
