@@ -4,6 +4,7 @@
 #include "platform/core/EventLoop.h"
 #include "platform/device/FileBrowser.h"
 #include "platform/display/Stage.h"
+#include "platform/filesystem/DirectoryListing.h"
 #include "platform/filesystem/File.h"
 #include "platform/render/Renderer.h"
 
@@ -79,6 +80,13 @@ void BM_OpenFolderOf5000(benchmark::State& state) {
     report(state, ms);
 }
 BENCHMARK(BM_OpenFolderOf5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reading and sorting alone, the part of the opening that grows with the folder.
+void BM_ListFolderOf5000(benchmark::State& state) {
+    const TempDir& dir = bigFolder(5000);
+    for (auto _ : state) benchmark::DoNotOptimize(DirectoryListing::read(dir.path(), {FileFilter("Musik", "*.mp3")}));
+}
+BENCHMARK(BM_ListFolderOf5000)->Unit(benchmark::kMillisecond);
 
 // One frame of a finger scrolling the list: 7 pixels further, then the paint.
 void BM_ScrollFrame(benchmark::State& state) {

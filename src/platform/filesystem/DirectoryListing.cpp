@@ -2,8 +2,13 @@
 
 #include "platform/filesystem/IOError.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <system_error>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 
 namespace platform {
 
@@ -26,25 +31,30 @@ bool DirectoryListing::nameBefore(std::string_view a, std::string_view b) {
 }
 
 DirectoryListing DirectoryListing::read(const std::filesystem::path& folder, const std::vector<FileFilter>& filters) {
-    std::error_code ec;
-    std::filesystem::directory_iterator it(folder, ec);
-    if (ec) throw IOError("cannot read the folder " + folder.string() + ": " + ec.message());
+    // Plain readdir: the entry's type comes with its name, so most entries need no stat.
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) throw IOError("cannot read the folder " + folder.string() + ": " + std::strerror(errno));
+    int fd = ::dirfd(dir.get());
 
     DirectoryListing listing;
     std::vector<Entry> files;
-    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        if (ec) break;  // an entry that vanished mid-listing ends it with what was read
-        std::string name = it->path().filename().string();
+    while (const dirent* d = ::readdir(dir.get())) {
+        std::string_view name = d->d_name;
         if (name.empty() || name.front() == '.') continue;
-        std::error_code statError;
-        auto status = it->status(statError);  // follows links; a broken one fails here
-        if (statError) continue;
-        if (std::filesystem::is_directory(status)) {
-            listing.entries_.push_back({std::move(name), true});
-        } else if (std::filesystem::is_regular_file(status)) {
+        unsigned char type = d->d_type;
+        // A link is followed (a broken one is left out), and a file system that does not say
+        // the type is asked.
+        if (type == DT_LNK || type == DT_UNKNOWN) {
+            struct stat st;
+            if (::fstatat(fd, d->d_name, &st, 0) != 0) continue;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        if (type == DT_DIR) {
+            listing.entries_.push_back({std::string(name), true});
+        } else if (type == DT_REG) {
             bool wanted = filters.empty() ||
                           std::any_of(filters.begin(), filters.end(), [&](const FileFilter& f) { return f.matches(name); });
-            if (wanted) files.push_back({std::move(name), false});
+            if (wanted) files.push_back({std::string(name), false});
         }
     }
     auto byName = [](const Entry& a, const Entry& b) { return nameBefore(a.name, b.name); };
