@@ -5,7 +5,6 @@
 #include "platform/filesystem/FileListEvent.h"
 #include "platform/filesystem/IOError.h"
 #include "platform/text/TextField.h"
-#include "platform/text/TextFieldAutoSize.h"
 #include "platform/text/TextFormatAlign.h"
 
 #include <algorithm>
