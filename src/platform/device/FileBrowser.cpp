@@ -110,7 +110,6 @@ std::shared_ptr<FileBrowser> FileBrowser::install(Stage& stage, std::filesystem:
 }
 
 void FileBrowser::open(File& requester, const std::string& title, const std::vector<FileFilter>& filters) {
-    open_ = true;
     requester_ = &requester;
     requesterLife_ = requester.lifeToken();
     keepRequester_ = requester.weak_from_this().lock();
@@ -126,6 +125,7 @@ void FileBrowser::open(File& requester, const std::string& title, const std::vec
         highlight_ = 0;
         scroll_ = 0;
     }
+    open_ = true;
     // Typing goes to the browser, not to a text field of the page below.
     stage_.setFocus(nullptr);
     // Before the page below hears them, whether the stage or a focused object is the target.
@@ -175,8 +175,7 @@ bool FileBrowser::enter(const std::filesystem::path& folder) {
         for (std::size_t r = 0; r < rowCount(); ++r)
             if (const auto* e = entryAt(r); e && e->directory && e->name == previous.filename()) highlight_ = r;
     }
-    bool hasFiles = listing_.entries().size() > listing_.folderCount();
-    showNotice(hasFiles || listing_.folderCount() ? "" : "Hier gibt es nichts zum Öffnen.");
+    notice_ = listing_.entries().empty() ? "Hier gibt es nichts zum Öffnen." : "";
     if (open_) layout();
     return true;
 }
