@@ -5,8 +5,11 @@
 #include "assets/SymbolSheet.h"
 #include "platform/app/Configuration.h"
 #include "platform/core/EventLoop.h"
+#include "platform/device/FileBrowser.h"
+#include "platform/device/Toast.h"
 #include "platform/display/Stage.h"
 #include "platform/filesystem/File.h"
+#include "platform/filesystem/UserDirectories.h"
 #include "platform/host/DisplayUnavailable.h"
 #include "platform/host/ScriptDriver.h"
 #include "platform/host/ScriptError.h"
@@ -83,6 +86,9 @@ int main(int argc, char** argv) {
     cli.add_option("--pictures-dir", picturesDir, "folder where kept photos are saved");
     cli.add_option("--group", group, "peer group name (a separate group keeps tests apart from a party)")
         ->capture_default_str();
+    std::string musicDir;
+    cli.add_option("--music-dir", musicDir, "folder the file browser opens in (default: the music folder)")
+        ->check(CLI::ExistingDirectory);
     std::string symbolSheet;
     cli.add_option("--symbols", symbolSheet, "write a contact sheet of every symbol to this PNG file and exit");
     try {
@@ -117,6 +123,11 @@ int main(int argc, char** argv) {
             std::cerr << "tavolex: " << e.what() << '\n';
             return 1;
         }
+
+        // The device's own screens, drawn over the application.
+        auto fileBrowser = platform::FileBrowser::install(
+            *stage, musicDir.empty() ? platform::UserDirectories::music() : std::filesystem::absolute(musicDir));
+        auto toast = platform::Toast::install(*stage);
 
         // The application's root object, placed on the stage as the runtime does at start.
         Main::GROUP = group;

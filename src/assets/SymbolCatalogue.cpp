@@ -1,5 +1,9 @@
 #include "assets/SymbolCatalogue.h"
 
+#include "assets/MenuNext.h"
+#include "assets/MenuPrev.h"
+#include "assets/TwitterSend.h"
+
 #include "platform/display/SvgDrawing.h"
 
 #include <librsvg/rsvg.h>
@@ -48,6 +52,17 @@ const std::map<std::string, std::vector<Row>>& catalogue() {
 
 std::string svgPath(const std::string& source) { return SymbolCatalogue::assetDirectory() + "/symbols/" + source; }
 
+// A nested symbol with a class of its own is an instance of that class, so that the parent's
+// named child can be taken as it.
+std::shared_ptr<platform::MovieClip> nestedInstance(const std::string& symbol) {
+    if (symbol == "TwitterSend") return platform::make<TwitterSend>();
+    if (symbol == "MenuPrev") return platform::make<MenuPrev>();
+    if (symbol == "MenuNext") return platform::make<MenuNext>();
+    auto clip = platform::make<platform::MovieClip>();
+    SymbolCatalogue::build(*clip, symbol);
+    return clip;
+}
+
 }  // namespace
 
 std::string SymbolCatalogue::assetDirectory() {
@@ -73,9 +88,7 @@ void SymbolCatalogue::build(platform::MovieClip& clip, const std::string& symbol
             holder->addChild(platform::make<platform::SvgDrawing>(svgPath(r.source), r.extent.x, r.extent.y, r.extent.width, r.extent.height));
             child = holder;
         } else if (r.kind == "symbol") {
-            auto nested = platform::make<platform::MovieClip>();
-            build(*nested, r.source);
-            child = nested;
+            child = nestedInstance(r.source);
         } else if (r.kind == "empty") {
             child = platform::make<platform::MovieClip>();
         } else {

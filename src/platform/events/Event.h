@@ -24,6 +24,7 @@ public:
     static inline const std::string ACTIVATE = "activate";
     static inline const std::string DEACTIVATE = "deactivate";
     static inline const std::string ID3 = "id3";
+    static inline const std::string CANCEL = "cancel";
 
     explicit Event(std::string type, bool bubbles = false, bool cancelable = false)
         : type_(std::move(type)), bubbles_(bubbles), cancelable_(cancelable) {}

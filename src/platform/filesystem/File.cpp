@@ -1,6 +1,8 @@
 #include "platform/filesystem/File.h"
 
+#include "platform/filesystem/FilePicker.h"
 #include "platform/filesystem/IOError.h"
+#include "platform/utils/IllegalOperationError.h"
 #include "platform/filesystem/UserDirectories.h"
 
 #include <unistd.h>
@@ -20,6 +22,11 @@ namespace {
 std::filesystem::path& storageOverride() {
     static std::filesystem::path dir;
     return dir;
+}
+
+FilePicker*& installedPicker() {
+    static FilePicker* picker = nullptr;
+    return picker;
 }
 
 std::filesystem::path defaultStorage() { return UserDirectories::dataHome() / "tavolex"; }
@@ -83,6 +90,17 @@ File File::applicationStorageDirectory() {
 
 void File::setApplicationStorageDirectory(const std::filesystem::path& dir) {
     storageOverride() = std::filesystem::absolute(dir).lexically_normal();
+}
+
+void File::setFilePicker(FilePicker* picker) { installedPicker() = picker; }
+
+FilePicker* File::filePicker() { return installedPicker(); }
+
+void File::browseForOpenMultiple(const std::string& title, const std::vector<FileFilter>& filters) {
+    FilePicker* picker = installedPicker();
+    if (!picker) throw IllegalOperationError("this device has no file browser");
+    if (picker->isOpen()) throw IllegalOperationError("another file browser is open");
+    picker->open(*this, title, filters);
 }
 
 File File::resolvePath(std::string_view relative) const {

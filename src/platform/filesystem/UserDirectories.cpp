@@ -20,9 +20,9 @@ std::optional<std::filesystem::path> absoluteEnv(const char* name) {
 }
 
 // A line of user-dirs.dirs: XDG_PICTURES_DIR="$HOME/Pictures" or an absolute path in quotes.
-std::optional<std::filesystem::path> picturesFromUserDirs() {
+std::optional<std::filesystem::path> fromUserDirs(const std::string& variable) {
     std::ifstream in(UserDirectories::configHome() / "user-dirs.dirs");
-    const std::string key = "XDG_PICTURES_DIR=\"";
+    const std::string key = variable + "=\"";
     for (std::string line; std::getline(in, line);) {
         if (line.rfind(key, 0) != 0) continue;
         std::string value = line.substr(key.size());
@@ -56,8 +56,20 @@ std::filesystem::path UserDirectories::dataHome() {
 
 std::filesystem::path UserDirectories::pictures() {
     if (auto p = absoluteEnv("XDG_PICTURES_DIR")) return *p;
-    if (auto p = picturesFromUserDirs()) return *p;
+    if (auto p = fromUserDirs("XDG_PICTURES_DIR")) return *p;
     return home() / "Pictures";
+}
+
+std::filesystem::path UserDirectories::music() {
+    std::filesystem::path dir = home();
+    if (auto p = absoluteEnv("XDG_MUSIC_DIR"))
+        dir = *p;
+    else if (auto q = fromUserDirs("XDG_MUSIC_DIR"))
+        dir = *q;
+    else
+        dir = home() / "Music";
+    std::error_code ec;
+    return std::filesystem::is_directory(dir, ec) ? dir : home();
 }
 
 }  // namespace platform

@@ -15,6 +15,9 @@ public:
     static std::filesystem::path dataHome();
     // XDG_PICTURES_DIR from the environment or from user-dirs.dirs, otherwise ~/Pictures.
     static std::filesystem::path pictures();
+    // XDG_MUSIC_DIR from the environment or from user-dirs.dirs, otherwise ~/Music; the home
+    // folder when that folder does not exist.
+    static std::filesystem::path music();
 };
 
 }  // namespace platform

@@ -172,12 +172,21 @@ private:
             {"menu", Keyboard::MENU, 0},
             {"enter", Keyboard::ENTER, Keyboard::ENTER},
             {"backspace", Keyboard::BACKSPACE, Keyboard::BACKSPACE},
+            {"escape", Keyboard::ESCAPE, Keyboard::ESCAPE},
+            {"tab", Keyboard::TAB, Keyboard::TAB},
+            {"up", Keyboard::UP, 0},
+            {"down", Keyboard::DOWN, 0},
+            {"left", Keyboard::LEFT, 0},
+            {"right", Keyboard::RIGHT, 0},
         };
         for (const auto& k : kNamed)
             if (name == k.name) return {k.keyCode, k.charCode, {}};
+        // Space types a blank as well, as a keyboard's space bar does.
+        if (name == "space") return keystrokeFor(U' ', " ");
         if (name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0])))
             return keystrokeFor(char32_t(name[0]), name);
-        fail("unknown key '" + name + "' (back, search, home, menu, enter, backspace or a letter)");
+        fail("unknown key '" + name +
+             "' (back, search, home, menu, enter, backspace, escape, space, tab, up, down, left, right or a letter)");
     }
 
     std::string screenshotPath(const std::string& path, const Command& cmd) const {

@@ -334,6 +334,15 @@ double TextField::textOffsetX() const {
     return offset;
 }
 
+double TextField::textOffsetY() const {
+    // A multi-line input taller than its box scrolls so that the caret's line stays in view.
+    if (!acceptsTextInput() || textHeight_ + 2 * kGutter <= boxHeight_) return kGutter;
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(layout_.get(), static_cast<int>(byteAt(caret_)), &strong, nullptr);
+    double caretBottom = kGutter + static_cast<double>(strong.y + strong.height) / PANGO_SCALE;
+    return caretBottom > boxHeight_ - kGutter ? kGutter - (caretBottom - (boxHeight_ - kGutter)) : kGutter;
+}
+
 void TextField::paintContent(cairo_t* cr, double alpha) const {
     if (boxWidth_ <= 0 || boxHeight_ <= 0) return;
     cairo_save(cr);
@@ -345,6 +354,7 @@ void TextField::paintContent(cairo_t* cr, double alpha) const {
         cairo_paint(cr);
     }
     double ox = textOffsetX();
+    double oy = textOffsetY();
     bool editing = showsEditing();
     if (editing && anchor_ != caret_) {
         int begin = static_cast<int>(byteAt(static_cast<std::size_t>(selectionBeginIndex())));
@@ -360,7 +370,7 @@ void TextField::paintContent(cairo_t* cr, double alpha) const {
             pango_layout_line_get_x_ranges(line, begin, end, &ranges, &n);
             for (int r = 0; r < n; ++r)
                 cairo_rectangle(cr, ox + static_cast<double>(ranges[2 * r]) / PANGO_SCALE,
-                                kGutter + static_cast<double>(y0) / PANGO_SCALE,
+                                oy + static_cast<double>(y0) / PANGO_SCALE,
                                 static_cast<double>(ranges[2 * r + 1] - ranges[2 * r]) / PANGO_SCALE,
                                 static_cast<double>(y1 - y0) / PANGO_SCALE);
             g_free(ranges);
@@ -368,14 +378,14 @@ void TextField::paintContent(cairo_t* cr, double alpha) const {
         pango_layout_iter_free(it);
         cairo_fill(cr);
     }
-    cairo_move_to(cr, ox, kGutter);
+    cairo_move_to(cr, ox, oy);
     pango_cairo_show_layout(cr, layout_.get());
     if (editing && acceptsTextInput() && anchor_ == caret_) {
         PangoRectangle strong;
         pango_layout_get_cursor_pos(layout_.get(), static_cast<int>(byteAt(caret_)), &strong, nullptr);
         std::uint32_t rgb = default_.color.value_or(0);
         cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
-        cairo_rectangle(cr, ox + static_cast<double>(strong.x) / PANGO_SCALE, kGutter + static_cast<double>(strong.y) / PANGO_SCALE,
+        cairo_rectangle(cr, ox + static_cast<double>(strong.x) / PANGO_SCALE, oy + static_cast<double>(strong.y) / PANGO_SCALE,
                         1, static_cast<double>(strong.height) / PANGO_SCALE);
         cairo_fill(cr);
     }

@@ -105,6 +105,7 @@ private:
     const TextFormat& paragraphFormat() const { return formats_.empty() ? default_ : *formats_.front(); }
     bool showsEditing() const;
     double textOffsetX() const;
+    double textOffsetY() const;
     void focusHandler(FocusEvent& e);
 
     std::string text_;

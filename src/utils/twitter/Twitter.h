@@ -17,6 +17,8 @@ public:
     // Starts one post of `message` and returns at once. Without a usable relay nothing is
     // sent, and the first call says why on standard error.
     void send(const std::string& message);
+    // Whether a relay is configured and usable, so that a post can go out at all.
+    bool hasRelay() const { return _noRelay.empty(); }
 
 private:
     std::string _consumer;

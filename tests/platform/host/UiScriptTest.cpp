@@ -51,7 +51,9 @@ TEST(UiScript, ReadsEveryStepWithItsLineSkippingBlanksAndComments) {
 }
 
 TEST(UiScript, TypedTextAndNamedKeysBecomeKeystrokes) {
-    auto script = UiScript::parse("type aB 1é\nkey enter\nkey backspace\nkey menu\nkey z\n", "k");
+    auto script = UiScript::parse("type aB 1é\nkey enter\nkey backspace\nkey menu\nkey z\nkey escape\nkey space\nkey tab\n"
+                                  "key up\nkey down\nkey left\nkey right\n",
+                                  "k");
     const auto& typed = script.steps()[0].keys;
     ASSERT_EQ(typed.size(), 5u);
     EXPECT_EQ(typed[0].keyCode, std::uint32_t('A'));
@@ -72,6 +74,13 @@ TEST(UiScript, TypedTextAndNamedKeysBecomeKeystrokes) {
         {2, Keyboard::BACKSPACE, Keyboard::BACKSPACE, ""},
         {3, Keyboard::MENU, 0, ""},
         {4, 'Z', 'z', "z"},
+        {5, Keyboard::ESCAPE, Keyboard::ESCAPE, ""},
+        {6, Keyboard::SPACE, ' ', " "},
+        {7, Keyboard::TAB, Keyboard::TAB, ""},
+        {8, Keyboard::UP, 0, ""},
+        {9, Keyboard::DOWN, 0, ""},
+        {10, Keyboard::LEFT, 0, ""},
+        {11, Keyboard::RIGHT, 0, ""},
     };
     for (const auto& n : named) {
         const auto& k = script.steps()[n.step].keys.at(0);
@@ -102,9 +111,9 @@ TEST(UiScript, ABadLineNamesFileLineAndReason) {
         {"type", "nothing to type (type TEXT)"},
         {"type \xC3(", "the text to type is not valid UTF-8"},
         {"type \xED\xA0\x80", "the text to type is not valid UTF-8"},
-        {"key", "unknown key '' (back, search, home, menu, enter, backspace or a letter)"},
-        {"key escape", "unknown key 'escape' (back, search, home, menu, enter, backspace or a letter)"},
-        {"key 7", "unknown key '7' (back, search, home, menu, enter, backspace or a letter)"},
+        {"key", "unknown key '' (back, search, home, menu, enter, backspace, escape, space, tab, up, down, left, right or a letter)"},
+        {"key esc", "unknown key 'esc' (back, search, home, menu, enter, backspace, escape, space, tab, up, down, left, right or a letter)"},
+        {"key 7", "unknown key '7' (back, search, home, menu, enter, backspace, escape, space, tab, up, down, left, right or a letter)"},
         {"screenshot", "the screenshot needs a file name ending in .png (screenshot FILE.png)"},
         {"screenshot shot.jpg", "the screenshot needs a file name ending in .png (screenshot FILE.png)"},
         {"quit now", "'quit' takes no arguments"},

@@ -119,3 +119,28 @@ TEST(TextFieldPaintTest, SelectionOfAFocusedFieldIsHighlighted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextFieldPaintTest, AMultiLineInputTallerThanItsBoxShowsTheCaretsLine) {
+    auto tf = labelled("W\n\n\nWWWWWW");
+    tf->setType(TextFieldType::INPUT);
+    tf->setMultiline(true);
+    tf->setWordWrap(true);
+    tf->setSelection(0, 0);
+    Canvas top;
+    top.paint(*tf);
+    EXPECT_GT(top.inked(11, 10, 60, 55), 20) << "the first line";
+    EXPECT_EQ(top.inked(60, 10, 300, 55), 0);
+    tf->setSelection(tf->length(), tf->length());
+    Canvas bottom;
+    bottom.paint(*tf);
+    EXPECT_GT(bottom.inked(60, 10, 300, 55), 100) << "the last line, where the caret is";
+    // A field that is not for input keeps showing its start.
+    tf->setType(TextFieldType::DYNAMIC);
+    Canvas still;
+    still.paint(*tf);
+    EXPECT_EQ(still.inked(60, 10, 300, 55), 0);
+}
+
+}  // namespace
