@@ -4,6 +4,8 @@
 #include "app/Main.h"
 #include "assets/SymbolSheet.h"
 #include "platform/app/Configuration.h"
+#include "platform/camera/CameraUI.h"
+#include "platform/camera/sources/CameraSources.h"
 #include "platform/core/EventLoop.h"
 #include "platform/display/Stage.h"
 #include "platform/filesystem/File.h"
@@ -83,6 +85,9 @@ int main(int argc, char** argv) {
     cli.add_option("--pictures-dir", picturesDir, "folder where kept photos are saved");
     cli.add_option("--group", group, "peer group name (a separate group keeps tests apart from a party)")
         ->capture_default_str();
+    std::string camera = "auto";
+    cli.add_option("--camera", camera, std::string("where photos come from: ") + platform::CameraSources::USAGE)
+        ->capture_default_str();
     std::string symbolSheet;
     cli.add_option("--symbols", symbolSheet, "write a contact sheet of every symbol to this PNG file and exit");
     try {
@@ -101,6 +106,16 @@ int main(int argc, char** argv) {
         platform::NetworkSettings::setInterfaceAddress(interfaceAddress);
         platform::Configuration::setFile(configFile);
         if (!picturesDir.empty()) platform::CameraRoll::setPicturesDirectory(picturesDir);
+        std::shared_ptr<platform::CameraSource> cameraSource;
+        try {
+            cameraSource = platform::CameraSources::fromOption(camera);
+        } catch (const std::invalid_argument& e) {
+            std::cerr << "tavolex: --camera: " << e.what() << '\n';
+            return kUsageError;
+        }
+        if (!cameraSource && camera == "auto")
+            std::cerr << "tavolex: no camera found; name one with --camera (" << platform::CameraSources::USAGE
+                      << ")\n";
         StageSize stageSize = *parseSize(size);
         platform::EventLoop loop;
         if (!symbolSheet.empty()) {
@@ -109,6 +124,7 @@ int main(int argc, char** argv) {
         }
         auto stage = platform::make<platform::Stage>(stageSize.width, stageSize.height, kFrameRate);
         stage->setColor(kStageColor);
+        platform::CameraUI::install(stage.get(), cameraSource);
 
         std::unique_ptr<platform::SdlHost> host;
         try {
@@ -130,6 +146,7 @@ int main(int argc, char** argv) {
         }
         int status = host->run();
         Main::classTeardown();
+        platform::CameraUI::install(nullptr, nullptr);
         return status;
     } catch (const platform::ScriptError& e) {
         std::cerr << "tavolex: " << e.what() << '\n';

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-void Bitmap::paintContent(cairo_t* cr, double alpha) const {
+void Bitmap::paintSmoothed(cairo_t* cr, double alpha, bool smoothing) const {
     if (!data_) return;
     cairo_save(cr);
     cairo_matrix_t m;
@@ -23,7 +23,7 @@ void Bitmap::paintContent(cairo_t* cr, double alpha) const {
                       m.y0 == std::round(m.y0);
     cairo_set_source_surface(cr, data_->surface(), 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr),
-                             smoothing_ && !pixelExact ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+                             smoothing && !pixelExact ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
     cairo_rectangle(cr, 0, 0, data_->width(), data_->height());
     cairo_clip(cr);
     cairo_paint_with_alpha(cr, alpha);

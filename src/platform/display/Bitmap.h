@@ -32,7 +32,9 @@ public:
     }
 
     Rectangle contentBounds() const override { return data_ ? data_->rect() : Rectangle{}; }
-    void paintContent(cairo_t* cr, double alpha) const override;
+    void paintContent(cairo_t* cr, double alpha) const override { paintSmoothed(cr, alpha, smoothing_); }
+    // Paints the pixels, resampled smoothly when `smoothing` and the bitmap is scaled or turned.
+    void paintSmoothed(cairo_t* cr, double alpha, bool smoothing) const;
     bool hitContent(double lx, double ly) const override { return contentBounds().contains(lx, ly); }
 
 private:

@@ -172,12 +172,14 @@ private:
             {"menu", Keyboard::MENU, 0},
             {"enter", Keyboard::ENTER, Keyboard::ENTER},
             {"backspace", Keyboard::BACKSPACE, Keyboard::BACKSPACE},
+            {"escape", Keyboard::ESCAPE, Keyboard::ESCAPE},
+            {"space", Keyboard::SPACE, Keyboard::SPACE},
         };
         for (const auto& k : kNamed)
             if (name == k.name) return {k.keyCode, k.charCode, {}};
         if (name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0])))
             return keystrokeFor(char32_t(name[0]), name);
-        fail("unknown key '" + name + "' (back, search, home, menu, enter, backspace or a letter)");
+        fail("unknown key '" + name + "' (back, search, home, menu, enter, backspace, escape, space or a letter)");
     }
 
     std::string screenshotPath(const std::string& path, const Command& cmd) const {
