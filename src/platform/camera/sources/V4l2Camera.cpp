@@ -51,12 +51,19 @@ std::optional<std::filesystem::path> V4l2Camera::firstCaptureDevice(const std::f
 
 void V4l2Camera::open() {
     if (fd_ >= 0) return;
-    int fd = v4l2_open(device_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    int fd = ::open(device_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) throw CameraUnavailable(reason(device_, "cannot open", errno));
+    // Asked before libv4l2 takes the descriptor: it would print its own complaint about
+    // anything that is not a capture device.
     v4l2_capability cap{};
-    if (v4l2_ioctl(fd, VIDIOC_QUERYCAP, &cap) != 0 || !isCapture(cap)) {
-        v4l2_close(fd);
+    if (::ioctl(fd, VIDIOC_QUERYCAP, &cap) != 0 || !isCapture(cap)) {
+        ::close(fd);
         throw CameraUnavailable(device_.string() + ": not a video capture device");
+    }
+    if (v4l2_fd_open(fd, 0) < 0) {
+        int err = errno;
+        ::close(fd);
+        throw CameraUnavailable(reason(device_, "cannot open", err));
     }
     v4l2_format format{};
     format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
