@@ -103,11 +103,12 @@ void BrasqCamSelection::drawImage() {
     const bool crowded = 50 + left.right() + kGap > likeX + like.x || likeX + like.right() + kGap > dislikeX + dislike.x ||
                          dislikeX + dislike.right() + kGap > w - 50 + right.x;
     if (crowded) {
-        // Too narrow for one row: accept and reject move apart, the turn buttons go a row up.
+        // Too narrow for one row: accept and reject move apart, the turn buttons go to the top
+        // corners, where they cover no more than a corner of the picture (not its caption).
         const double half = std::max(like.right(), -dislike.x) + kGap / 2;
         likeX = 0.5 * w - half;
         dislikeX = 0.5 * w + half;
-        turnRow = row - std::max(like.height, dislike.height) - kGap;
+        turnRow = kGap - std::min(left.y, right.y);
     }
     _dislike->setX(dislikeX);
     _like->setX(likeX);

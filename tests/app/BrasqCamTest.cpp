@@ -255,14 +255,15 @@ TEST_F(PreviewLayoutTest, SmallUprightStageSizesThePictureAndKeepsTheButtonsApar
     EXPECT_DOUBLE_EQ(p->picture()->height(), 217.5);
     EXPECT_DOUBLE_EQ(p->picture()->x(), 15);
     EXPECT_DOUBLE_EQ(p->picture()->y(), 91.25);
-    // Four buttons do not fit one row of 320: accept and reject move apart, the turns a row up.
+    // Four buttons do not fit one row of 320: accept and reject move apart, the turns go to the top.
     EXPECT_EQ(p->like()->y(), 432);
     EXPECT_EQ(p->dislike()->y(), 432);
     EXPECT_LT(p->like()->x(), 160);
     EXPECT_GT(p->dislike()->x(), 160);
     EXPECT_EQ(at(*p->toLeft()).x, 50);
     EXPECT_EQ(at(*p->toRight()).x, 270);
-    EXPECT_LT(p->toLeft()->y(), 432);
+    EXPECT_LT(p->toLeft()->y(), 50);
+    EXPECT_EQ(p->toRight()->y(), p->toLeft()->y());
     const auto back = p->getBounds(stage.get());
     EXPECT_EQ(back.width, 320);
     EXPECT_EQ(back.height, 480);
