@@ -4,6 +4,8 @@
 #include "platform/display/BitmapData.h"
 #include "platform/display/DisplayObject.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -18,6 +20,7 @@ public:
     const BitmapDataPtr& bitmapData() const { return data_; }
     void setBitmapData(BitmapDataPtr d) {
         data_ = std::move(d);
+        reduced_.reset();
         invalidateContent();
     }
     const std::string& pixelSnapping() const { return pixelSnapping_; }
@@ -38,9 +41,17 @@ public:
     bool hitContent(double lx, double ly) const override { return contentBounds().contains(lx, ly); }
 
 private:
+    struct SurfaceRelease {
+        void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+    };
+
     BitmapDataPtr data_;
     std::string pixelSnapping_;
     bool smoothing_;
+    // The pixels box-reduced for a far smaller smooth paint, and what they were made from.
+    mutable std::unique_ptr<cairo_surface_t, SurfaceRelease> reduced_;
+    mutable int reducedFactor_ = 0;
+    mutable std::uint64_t reducedVersion_ = 0;
 };
 
 }  // namespace platform

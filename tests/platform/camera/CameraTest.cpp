@@ -90,11 +90,11 @@ TEST(CameraSourcesTest, PatternHasFourQuartersAndAnUnsymmetricMark) {
     EXPECT_EQ(p->getPixel32(50, 75) & 0xFFFFFF, PatternCamera::BOTTOM_LEFT);
     EXPECT_EQ(p->getPixel32(150, 75) & 0xFFFFFF, PatternCamera::BOTTOM_RIGHT);
     EXPECT_EQ(p->getPixel32(13, 7) & 0xFFFFFF, 0xFFFFFFu);  // the mark's stem, top left
-    // The viewfinder is a reduced copy, at least as large as asked.
+    // The viewfinder is a copy reduced by a whole factor, no smaller than it is shown in the box.
     auto v = camera.viewfinder(50, 20);
     ASSERT_TRUE(v);
-    EXPECT_GE(v->width(), 50);
-    EXPECT_LT(v->width(), 100);
+    EXPECT_EQ(v->width(), 40);
+    EXPECT_EQ(v->height(), 20);
     EXPECT_EQ(camera.viewfinder(50, 20), nullptr);  // a still picture comes once
 }
 

@@ -42,9 +42,10 @@ BitmapDataPtr reduceWith(int width, int height, int factor, Read pixel) {
 }  // namespace
 
 int FrameScaler::factorFor(int width, int height, int maxWidth, int maxHeight) {
-    int f = 1;
-    while (width / (f + 1) >= std::max(1, maxWidth) && height / (f + 1) >= std::max(1, maxHeight)) ++f;
-    return f;
+    // The scale that fits the frame into the box, keeping its shape; the reduced frame is
+    // not smaller than that.
+    const double fit = std::min(double(std::max(1, maxWidth)) / width, double(std::max(1, maxHeight)) / height);
+    return fit >= 1 ? 1 : std::max(1, int(1 / fit));
 }
 
 BitmapDataPtr FrameScaler::fromRgb24(const std::uint8_t* rgb, int width, int height, std::size_t stride, int factor) {

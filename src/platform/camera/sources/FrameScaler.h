@@ -12,8 +12,8 @@ namespace platform {
 // near its shown size instead of resampling a large one every frame.
 class FrameScaler {
 public:
-    // The whole reduction factor that brings width x height within maxWidth x maxHeight, or
-    // closest above it (never below 1).
+    // The largest whole reduction factor that keeps width x height at least as large as it
+    // is shown when fitted into maxWidth x maxHeight (never below 1).
     static int factorFor(int width, int height, int maxWidth, int maxHeight);
     // An opaque bitmap of packed 8-bit RGB rows (`stride` bytes apart), reduced by `factor`.
     static BitmapDataPtr fromRgb24(const std::uint8_t* rgb, int width, int height, std::size_t stride, int factor);
