@@ -100,7 +100,9 @@ void CameraScreen::layout() {
     cancel_->setX(0);
     cancel_->setY(0);
 
-    notice_->setDefaultTextFormat(TextFormat("_sans", std::clamp(0.035 * unit, 12.0, 30.0), 0xFFFFFF));
+    TextFormat noticeFormat("_sans", std::clamp(0.035 * unit, 12.0, 30.0), 0xFFFFFF);
+    noticeFormat.align = TextFormatAlign::CENTER;
+    notice_->setDefaultTextFormat(noticeFormat);
     notice_->setWidth(std::max(10.0, w - 40));
     notice_->setText(notice_->text());
     notice_->setX(20);
