@@ -370,8 +370,8 @@ Decoded decode(const fs::path& jpg) {
     return d;
 }
 
-// Whether the picture shows `rgb` at (fx, fy) of the photo inside its frame (a twentieth of
-// the framed side's... margin: b / 2 of W + b on each side).
+// Whether the picture shows `rgb` at (fx, fy) of the photo inside its frame: the photo, W by H,
+// lies b / 2 inside a frame of W + b by H + b, b a tenth of the longer side.
 bool photoShows(const platform::BitmapData& p, double fx, double fy, double W, double H, std::uint32_t rgb) {
     const double b = 0.1 * std::max(W, H);
     const int x = int((b / 2 + fx * W) / (W + b) * p.width()), y = int((b / 2 + fy * H) / (H + b) * p.height());
