@@ -17,4 +17,10 @@ mkdir -p "$demo/inbox"
 server=$!
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
 
-./build/src/tavolex --interface 127.0.0.1 "$@"
+# Without a camera device the photo road still works, with the synthetic camera picture.
+camera=()
+if ! compgen -G '/dev/video*' >/dev/null && [[ " $* " != *" --camera"* ]]; then
+  echo "run.sh: no camera device found; photos come from the synthetic camera (--camera pattern)"
+  camera=(--camera pattern)
+fi
+./build/src/tavolex --interface 127.0.0.1 "${camera[@]}" "$@"

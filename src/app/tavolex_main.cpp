@@ -4,6 +4,8 @@
 #include "app/Main.h"
 #include "assets/SymbolSheet.h"
 #include "platform/app/Configuration.h"
+#include "platform/camera/CameraUI.h"
+#include "platform/camera/sources/CameraSources.h"
 #include "platform/core/EventLoop.h"
 #include "platform/device/FileBrowser.h"
 #include "platform/device/Toast.h"
@@ -89,6 +91,10 @@ int main(int argc, char** argv) {
     std::string musicDir;
     cli.add_option("--music-dir", musicDir, "folder the file browser opens in (default: the music folder)")
         ->check(CLI::ExistingDirectory);
+
+    std::string camera = "auto";
+    cli.add_option("--camera", camera, std::string("where photos come from: ") + platform::CameraSources::USAGE)
+        ->capture_default_str();
     std::string symbolSheet;
     cli.add_option("--symbols", symbolSheet, "write a contact sheet of every symbol to this PNG file and exit");
     try {
@@ -107,6 +113,16 @@ int main(int argc, char** argv) {
         platform::NetworkSettings::setInterfaceAddress(interfaceAddress);
         platform::Configuration::setFile(configFile);
         if (!picturesDir.empty()) platform::CameraRoll::setPicturesDirectory(picturesDir);
+        std::shared_ptr<platform::CameraSource> cameraSource;
+        try {
+            cameraSource = platform::CameraSources::fromOption(camera);
+        } catch (const std::invalid_argument& e) {
+            std::cerr << "tavolex: --camera: " << e.what() << '\n';
+            return kUsageError;
+        }
+        if (!cameraSource && camera == "auto")
+            std::cerr << "tavolex: no camera found; name one with --camera (" << platform::CameraSources::USAGE
+                      << ")\n";
         StageSize stageSize = *parseSize(size);
         platform::EventLoop loop;
         if (!symbolSheet.empty()) {
@@ -115,6 +131,7 @@ int main(int argc, char** argv) {
         }
         auto stage = platform::make<platform::Stage>(stageSize.width, stageSize.height, kFrameRate);
         stage->setColor(kStageColor);
+        platform::CameraUI::install(stage.get(), cameraSource);
 
         std::unique_ptr<platform::SdlHost> host;
         try {
@@ -141,6 +158,7 @@ int main(int argc, char** argv) {
         }
         int status = host->run();
         Main::classTeardown();
+        platform::CameraUI::install(nullptr, nullptr);
         return status;
     } catch (const platform::ScriptError& e) {
         std::cerr << "tavolex: " << e.what() << '\n';

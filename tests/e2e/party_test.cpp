@@ -4,11 +4,16 @@
 
 #include "support/DemoMedia.h"
 #include "support/TempDir.h"
+#include "platform/camera/sources/PatternCamera.h"
+#include "platform/core/EventLoop.h"
+#include "platform/media/JpegCodec.h"
 #include "platform/xml/XMLDocument.h"
+#include "relay/LocalHttpServer.h"
 #include "server/TavoserveConstants.h"
 #include "utils/p2p/P2PMessage.h"
 
 #include <cairo.h>
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -170,12 +175,14 @@ protected:
     }
 
     // Starts tavolex on the phone's data folder with a UI script; the script's last step ends it.
-    std::unique_ptr<TavoserveProcess> startApp(const fs::path& dataDir, const std::string& script) {
+    std::unique_ptr<TavoserveProcess> startApp(const fs::path& dataDir, const std::string& script,
+                                               const std::vector<std::string>& more = {}) {
         fs::path file = dataDir.parent_path() / (dataDir.filename().string() + "-script.txt");
         writeFile(file, script + "\nquit\n");
-        return underTimeout(kAppSeconds, TAVOLEX_BIN,
-                            {"--headless", "--script", file.string(), "--interface", "127.0.0.1", "--group", group,
-                             "--data-dir", dataDir.string()});
+        std::vector<std::string> args{"--headless", "--script", file.string(), "--interface", "127.0.0.1", "--group",
+                                      group, "--data-dir", dataDir.string()};
+        args.insert(args.end(), more.begin(), more.end());
+        return underTimeout(kAppSeconds, TAVOLEX_BIN, args);
     }
     int runApp(const fs::path& dataDir, const std::string& script) { return startApp(dataDir, script)->wait(); }
 
@@ -292,6 +299,155 @@ TEST_F(PartyTest, FirstStartAsksForANameAndLaterStartsShowTheMenu) {
 
     ASSERT_EQ(runApp(data, "wait 1200\nscreenshot " + (work / "second.png").string()), 0);
     EXPECT_TRUE(showsMenu(work / "second.png")) << colourAt(work / "second.png", 45, 270).text();
+}
+
+// Photos: the real phone with the synthetic camera on the phone's own stage size, the real
+// server keeping what it receives, and a relay on loopback hearing the announcement.
+class PhotoPartyTest : public PartyTest {
+protected:
+    void SetUp() override {
+        PartyTest::SetUp();
+        inbox = work / "inbox";
+        pictures = work / "pictures";
+        server = underTimeout(kServerSeconds, TAVOSERVE_BIN,
+                              {"--interface", "127.0.0.1", "--group", group, "--songs", media->songs().string(),
+                               "--sounds", media->sounds().string(), "--inbox", inbox.string()});
+        writeFile(work / "tavolex.conf",
+                  "[relay]\nurl = \"" + relay.url() + "\"\nallow_plain_http = true\n");
+    }
+
+    // A phone named `user` that keeps its pictures; `script` runs after the menu is up.
+    int runPhone(const std::string& user, const std::string& script) {
+        fs::path data = work / "phone";
+        fs::create_directories(data);
+        writeFile(data / "user.xml", "<userdata><config><username>" + user +
+                                         "</username><peeruser>PXR_7</peeruser><keepImages>true</keepImages>"
+                                         "</config><queue></queue></userdata>");
+        auto app = startApp(data, "wait 1500\n" + script,
+                            {"--size", "640x960", "--camera", "pattern:2048x1536", "--pictures-dir",
+                             pictures.string(), "--config", (work / "tavolex.conf").string()});
+        // The relay answers on this loop while the phone runs.
+        loop.runUntil([&] { return app->finished(); }, kAppSeconds * 1000.0);
+        return app->wait();
+    }
+
+    std::vector<fs::path> filesIn(const fs::path& dir, const std::string& ext = ".jpg") const {
+        std::vector<fs::path> out;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(dir, ec))
+            if (e.path().extension() == ext) out.push_back(e.path());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    // Waits for `n` kept files in the inbox.
+    std::vector<fs::path> kept(std::size_t n) {
+        eventually([&] { return filesIn(inbox).size() >= n; });
+        return filesIn(inbox);
+    }
+
+    platform::EventLoop loop;
+    LocalHttpServer relay;
+    fs::path inbox, pictures;
+};
+
+// The camera icon is the menu's first page; accept and reject stand at 0.4 and 0.6 of the
+// width, the turns at 50 from either edge, all at 0.9 of the height.
+const std::string kTakePhoto = "tap 320 360\nwait 400\nkey enter\nwait 4700\n";
+const std::string kAccept = "tap 256 864\nwait 1500\n";
+
+struct Decoded {
+    platform::BitmapDataPtr picture;
+    bool baseline = false;
+};
+
+Decoded decode(const fs::path& jpg) {
+    const std::string bytes = readFile(jpg);
+    Decoded d;
+    d.baseline = bytes.find("\xFF\xC0", 0, 2) != std::string::npos && bytes.find("\xFF\xC2", 0, 2) == std::string::npos;
+    d.picture = platform::JpegCodec::decode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 4096,
+                                            16u << 20);
+    return d;
+}
+
+// Whether the picture shows `rgb` at (fx, fy) of the photo inside its frame: the photo, W by H,
+// lies b / 2 inside a frame of W + b by H + b, b a tenth of the longer side.
+bool photoShows(const platform::BitmapData& p, double fx, double fy, double W, double H, std::uint32_t rgb) {
+    const double b = 0.1 * std::max(W, H);
+    const int x = int((b / 2 + fx * W) / (W + b) * p.width()), y = int((b / 2 + fy * H) / (H + b) * p.height());
+    const std::uint32_t got = p.getPixel32(x, y);
+    for (int shift : {16, 8, 0})
+        if (std::abs(int((got >> shift) & 0xFF) - int((rgb >> shift) & 0xFF)) > 30) return false;
+    return true;
+}
+
+TEST_F(PhotoPartyTest, APhotoIsFramedSentKeptAndAnnouncedAndATurnedSecondOneFollows) {
+    ASSERT_EQ(runPhone("Anna", kTakePhoto + "screenshot " + (work / "preview.png").string() + "\n" + kAccept +
+                                   kTakePhoto + "tap 50 864\nwait 300\nscreenshot " + (work / "turned.png").string() +
+                                   "\n" + kAccept),
+              0);
+    auto files = kept(2);
+    ASSERT_EQ(files.size(), 2u);
+    for (const auto& f : files)
+        EXPECT_TRUE(std::regex_match(f.filename().string(), std::regex("Anna_[0-9]{13}\\.jpg"))) << f;
+
+    using P = platform::PatternCamera;
+    Decoded first = decode(files[0]);
+    EXPECT_TRUE(first.baseline);
+    ASSERT_TRUE(first.picture);
+    EXPECT_EQ(first.picture->width(), 1024);
+    EXPECT_EQ(first.picture->height(), 791);
+    EXPECT_TRUE(photoShows(*first.picture, 0.3, 0.3, 2048, 1536, P::TOP_LEFT));
+    EXPECT_TRUE(photoShows(*first.picture, 0.75, 0.25, 2048, 1536, P::TOP_RIGHT));
+    EXPECT_TRUE(photoShows(*first.picture, 0.3, 0.6, 2048, 1536, P::BOTTOM_LEFT));
+    EXPECT_TRUE(photoShows(*first.picture, 0.75, 0.75, 2048, 1536, P::BOTTOM_RIGHT));
+
+    // The left turn button turns clockwise: the top-left quarter now stands top right.
+    Decoded second = decode(files[1]);
+    ASSERT_TRUE(second.picture);
+    EXPECT_EQ(second.picture->width(), 593);
+    EXPECT_EQ(second.picture->height(), 768);
+    EXPECT_TRUE(photoShows(*second.picture, 0.75, 0.3, 1536, 2048, P::TOP_LEFT));
+    EXPECT_TRUE(photoShows(*second.picture, 0.75, 0.75, 1536, 2048, P::TOP_RIGHT));
+    EXPECT_TRUE(photoShows(*second.picture, 0.25, 0.3, 1536, 2048, P::BOTTOM_LEFT));
+
+    EXPECT_TRUE(printed("file\tAnna\t" + files[0].filename().string() + "\t" + files[0].filename().string()));
+    EXPECT_EQ(filesIn(pictures).size(), 2u) << "a copy of each in the pictures folder";
+    EXPECT_TRUE(filesIn(work / "phone").empty()) << "the sent photo files are gone from the data folder";
+    int announced = 0;
+    for (const auto& r : relay.requests()) {
+        char* text = curl_unescape(r.body.c_str(), int(r.body.size()));
+        std::string body = text;
+        curl_free(text);
+        std::replace(body.begin(), body.end(), '+', ' ');
+        announced += body.find("Anna hat ein Foto geschossen!") != std::string::npos;
+    }
+    EXPECT_EQ(announced, 2);
+}
+
+TEST_F(PhotoPartyTest, RejectSendsNothingAndEscapeReturnsToTheMenu) {
+    ASSERT_EQ(runPhone("Anna", kTakePhoto + "tap 384 864\nwait 500\nscreenshot " + (work / "rejected.png").string() +
+                                   "\ntap 320 360\nwait 400\nscreenshot " + (work / "camera.png").string() +
+                                   "\nkey escape\nwait 500\nscreenshot " + (work / "escaped.png").string()),
+              0);
+    // The camera screen is black where the menu is bright.
+    const Rgb camera = colourAt(work / "camera.png", 320, 120);
+    EXPECT_LT(std::max({camera.r, camera.g, camera.b}), 30) << camera.text();
+    EXPECT_EQ(colourAt(work / "rejected.png", 320, 120).text(), colourAt(work / "escaped.png", 320, 120).text());
+    const Rgb menu = colourAt(work / "escaped.png", 320, 120);
+    EXPECT_GT(std::max({menu.r, menu.g, menu.b}), 100) << menu.text();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(filesIn(inbox).empty());
+    EXPECT_TRUE(filesIn(pictures).empty());
+    EXPECT_TRUE(filesIn(work / "phone").empty());
+}
+
+TEST_F(PhotoPartyTest, AUserWithASlashInTheNameGetsAPhotoThrough) {
+    ASSERT_EQ(runPhone("AC/DC", kTakePhoto + kAccept), 0);
+    auto files = kept(1);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(std::regex_match(files[0].filename().string(), std::regex("AC_DC_[0-9]{13}\\.jpg"))) << files[0];
+    EXPECT_TRUE(printed("file\tAC/DC\t" + files[0].filename().string() + "\t" + files[0].filename().string()));
 }
 
 }  // namespace

@@ -71,6 +71,15 @@ public:
         kill(_pid, SIGTERM);
         return wait();
     }
+    // Whether the process has ended, without waiting for it.
+    bool finished() {
+        if (_pid <= 0) return true;
+        int status = 0;
+        if (waitpid(_pid, &status, WNOHANG) != _pid) return false;
+        _pid = -1;
+        _status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return true;
+    }
     // Waits for the process to end by itself.
     int wait() {
         if (_pid <= 0) return _status;

@@ -4,6 +4,8 @@
 #include "platform/display/BitmapData.h"
 #include "platform/display/DisplayObject.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -18,6 +20,7 @@ public:
     const BitmapDataPtr& bitmapData() const { return data_; }
     void setBitmapData(BitmapDataPtr d) {
         data_ = std::move(d);
+        reduced_.reset();
         invalidateContent();
     }
     const std::string& pixelSnapping() const { return pixelSnapping_; }
@@ -32,13 +35,23 @@ public:
     }
 
     Rectangle contentBounds() const override { return data_ ? data_->rect() : Rectangle{}; }
-    void paintContent(cairo_t* cr, double alpha) const override;
+    void paintContent(cairo_t* cr, double alpha) const override { paintSmoothed(cr, alpha, smoothing_); }
+    // Paints the pixels, resampled smoothly when `smoothing` and the bitmap is scaled or turned.
+    void paintSmoothed(cairo_t* cr, double alpha, bool smoothing) const;
     bool hitContent(double lx, double ly) const override { return contentBounds().contains(lx, ly); }
 
 private:
+    struct SurfaceRelease {
+        void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+    };
+
     BitmapDataPtr data_;
     std::string pixelSnapping_;
     bool smoothing_;
+    // The pixels box-reduced for a far smaller smooth paint, and what they were made from.
+    mutable std::unique_ptr<cairo_surface_t, SurfaceRelease> reduced_;
+    mutable int reducedFactor_ = 0;
+    mutable std::uint64_t reducedVersion_ = 0;
 };
 
 }  // namespace platform

@@ -38,7 +38,8 @@ public:
     // Reads pixels from `in` at its position into `r`, row by row.
     void setPixels(const Rectangle& r, ByteArray& in);
     void fillRect(const Rectangle& r, std::uint32_t argb);
-    // Renders `source` (with its children, without its own transform) through `m`.
+    // Renders `source` (with its children, without its own transform) through `m`; with
+    // `smoothing` its bitmaps are resampled smoothly whatever their own setting.
     void draw(const DisplayObject& source, const std::optional<Matrix>& m = std::nullopt,
               const ColorTransform* ct = nullptr, bool smoothing = false);
     void draw(const BitmapData& source, const std::optional<Matrix>& m = std::nullopt,

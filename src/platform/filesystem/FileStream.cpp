@@ -24,11 +24,12 @@ FileStream::~FileStream() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-void FileStream::open(const File& file, FileMode mode) {
+void FileStream::open(const File& file, FileMode mode, bool followLinks) {
     close();
     const std::string& path = file.nativePath();
     // Non-blocking only so that opening a pipe cannot hang; regular files ignore the flag.
     int flags = mode == FileMode::READ ? O_RDONLY | O_NONBLOCK : O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK;
+    if (!followLinks) flags |= O_NOFOLLOW;
     int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) throw IOError(failure("cannot open", path, errno));
     struct stat st {};

@@ -19,8 +19,9 @@ public:
     FileStream& operator=(const FileStream&) = delete;
     ~FileStream();
 
-    // Closes a file still open, then opens `file`.
-    void open(const File& file, FileMode mode);
+    // Closes a file still open, then opens `file`. Without `followLinks` a symbolic link
+    // in the file's place is refused, so that a written name cannot lead elsewhere.
+    void open(const File& file, FileMode mode, bool followLinks = true);
     void close();
     bool isOpen() const { return fd_ >= 0; }
 

@@ -137,13 +137,14 @@ void Renderer::writePng(const Stage& stage, const std::string& path) {
 }
 
 void Renderer::drawInto(cairo_surface_t* target, const DisplayObject& source, const Matrix& m,
-                        const ColorTransform* ct, bool /*smoothing: the bitmaps of a tree keep their own*/) {
+                        const ColorTransform* ct, bool smoothing) {
     if (!PaintRules::invertible(m)) return;
     cairo_t* cr = cairo_create(target);
     cairo_matrix_t cm = toCairo(m);
     cairo_transform(cr, &cm);
     FilterEffects effects;
     TreePainter painter(cr, effects, nullptr, nullptr);
+    if (smoothing) painter.smoothBitmaps();
     painter.paintRoot(source, ct);
     cairo_destroy(cr);
     cairo_surface_flush(target);

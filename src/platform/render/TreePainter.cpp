@@ -74,10 +74,10 @@ void TreePainter::paintBody(const DisplayObject& d, double alpha, const Node* me
     if (damage_ && PaintRules::clipSafe(d, fromCairo(currentMatrix()))) {
         cairo_save(cr_);
         damage_->clip(cr_);
-        d.paintContent(cr_, alpha);
+        paintContent(d, alpha);
         cairo_restore(cr_);
     } else {
-        d.paintContent(cr_, alpha);
+        paintContent(d, alpha);
     }
     if (shown_) {
         if (auto* b = dynamic_cast<const Bitmap*>(&d); b && b->bitmapData())
@@ -95,6 +95,13 @@ void TreePainter::paintBody(const DisplayObject& d, double alpha, const Node* me
     cairo_restore(cr_);
     view_ = outerView;
     if (cache_) d.clearChanged();
+}
+
+void TreePainter::paintContent(const DisplayObject& d, double alpha) {
+    if (auto* b = smoothBitmaps_ ? dynamic_cast<const Bitmap*>(&d) : nullptr)
+        b->paintSmoothed(cr_, alpha, true);
+    else
+        d.paintContent(cr_, alpha);
 }
 
 void TreePainter::paintOffscreen(const DisplayObject& d, double alpha, const ColorTransform* ct) {
@@ -141,6 +148,7 @@ void TreePainter::paintOffscreen(const DisplayObject& d, double alpha, const Col
     e.bitmaps.clear();
     {
         TreePainter inner(oc, effects_, cache_, &e.bitmaps);
+        inner.smoothBitmaps_ = smoothBitmaps_;
         inner.paintBody(d, 1.0, nullptr);
     }
     cairo_destroy(oc);

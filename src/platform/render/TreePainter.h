@@ -36,6 +36,8 @@ public:
     // Paints `root` as the origin of the drawing: without its own transform, alpha,
     // visibility and colour transform; `ct` (may be null) applies instead.
     void paintRoot(const DisplayObject& root, const ColorTransform* ct);
+    // Every bitmap of the tree is resampled smoothly, whatever its own smoothing says.
+    void smoothBitmaps() { smoothBitmaps_ = true; }
 
 private:
     // Paints a child with its transform, alpha and effects over `alpha` inherited; `measured`
@@ -44,6 +46,7 @@ private:
     // The object's clip, content and children in its own coordinates.
     void paintBody(const DisplayObject& d, double alpha, const Node* measured);
     void paintOffscreen(const DisplayObject& d, double alpha, const ColorTransform* ct);
+    void paintContent(const DisplayObject& d, double alpha);
     void blit(cairo_surface_t* image, int x, int y, double alpha);
     cairo_matrix_t currentMatrix() const;
 
@@ -55,6 +58,7 @@ private:
     const Node* measuredRoot_ = nullptr;
     // The device area that can be seen: the target within the clips of the objects entered.
     Rectangle view_;
+    bool smoothBitmaps_ = false;
 };
 
 }  // namespace platform

@@ -392,4 +392,28 @@ TEST(BitmapPixels, DrawPaintsTheSourceTreeWithoutItsOwnTransform) {
     EXPECT_EQ(tinted.getPixel32(7, 2), 0xff00ff00u);
 }
 
+TEST(BitmapPixels, DrawWithSmoothingResamplesTheBitmapsOfATree) {
+    EventLoop loop(EventLoop::ClockKind::Manual);
+    // Black and white columns, one pixel each: halved smoothly they are grey, sampled they are not.
+    auto stripes = std::make_shared<BitmapData>(64, 8, false, 0xffffffff);
+    for (int x = 0; x < 64; x += 2) stripes->fillRect({double(x), 0, 1, 8}, 0xff000000);
+    auto holder = make<Sprite>();
+    holder->addChild(make<Bitmap>(stripes));  // its own smoothing is off
+    Matrix half;
+    half.scale(0.5, 0.5);
+    auto grey = [](std::uint32_t p) { int g = (p >> 8) & 0xff; return g > 60 && g < 200; };
+
+    BitmapData sampled(32, 4, false, 0xffff0000);
+    sampled.draw(*holder, half, nullptr, false);
+    BitmapData smooth(32, 4, false, 0xffff0000);
+    smooth.draw(*holder, half, nullptr, true);
+    int greySampled = 0, greySmooth = 0;
+    for (int x = 2; x < 30; ++x) {
+        greySampled += grey(sampled.getPixel32(x, 2));
+        greySmooth += grey(smooth.getPixel32(x, 2));
+    }
+    EXPECT_EQ(greySampled, 0);
+    EXPECT_EQ(greySmooth, 28);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/events/IOErrorEvent.h"
 #include "platform/media/JpegCodec.h"
 #include "platform/media/Loader.h"
+#include "support/PictureBytes.h"
 
 #include <cairo.h>
 #include <gmock/gmock.h>
@@ -44,29 +45,6 @@ bool near(std::uint32_t a, std::uint32_t b, int tolerance) {
     for (int shift : {24, 16, 8, 0})
         if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
     return true;
-}
-
-// The width and height fields of a JPEG's SOF0 segment, rewritten.
-ByteArray withJpegSize(ByteArray jpeg, int w, int h) {
-    for (std::size_t i = 2; i + 8 < jpeg.length(); ++i) {
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
-            jpeg[i + 5] = std::uint8_t(h >> 8);
-            jpeg[i + 6] = std::uint8_t(h);
-            jpeg[i + 7] = std::uint8_t(w >> 8);
-            jpeg[i + 8] = std::uint8_t(w);
-            return jpeg;
-        }
-    }
-    ADD_FAILURE() << "no SOF0 segment";
-    return jpeg;
-}
-
-ByteArray withPngSize(ByteArray png, std::uint32_t w, std::uint32_t h) {
-    for (int k = 0; k < 4; ++k) {
-        png[16 + k] = std::uint8_t(w >> (24 - 8 * k));
-        png[20 + k] = std::uint8_t(h >> (24 - 8 * k));
-    }
-    return png;
 }
 
 class LoaderTest : public testing::Test {
@@ -200,6 +178,37 @@ TEST_F(LoaderTest, KeepsItselfAliveUntilDecodedAndOnlyTheLastLoadCounts) {
     // A loader not owned by a shared pointer cannot keep itself alive: refused at once.
     Loader onStack;
     EXPECT_THROW(onStack.loadBytes(ByteArray()), std::bad_weak_ptr);
+}
+
+TEST_F(LoaderTest, ASecondLoadWorksWhenTheFirstPictureWasMovedElsewhere) {
+    auto loader = make<Loader>();
+    ASSERT_EQ(load(loader, JpegCodec::encode(*quadrants(10, 10), 90)).events, std::vector<std::string>{Event::COMPLETE});
+    auto first = loader->content();
+    auto frame = make<DisplayObjectContainer>();
+    frame->addChild(first);  // the picture now lives in another container
+
+    auto o = load(loader, JpegCodec::encode(*quadrants(20, 10), 90));
+    ASSERT_EQ(o.events, std::vector<std::string>{Event::COMPLETE}) << o.errorText;
+    EXPECT_EQ(contentOf(*loader)->width(), 20);
+    EXPECT_EQ(first->parent(), frame.get());
+    EXPECT_EQ(loader->numChildren(), 1);
+}
+
+TEST_F(LoaderTest, APromisedCameraPictureBecomesTheContentOnALaterTurn) {
+    auto loader = make<Loader>();
+    auto picture = quadrants(30, 20);
+    std::vector<std::string> events;
+    loader->contentLoaderInfo().addEventListener(Event::COMPLETE, [&](Event& e) { events.push_back(e.type()); });
+    loader->contentLoaderInfo().addEventListener(IOErrorEvent::IO_ERROR, [&](Event& e) { events.push_back(e.type()); });
+    loader->loadFilePromise(std::make_shared<MediaPromise>(picture, "image"));
+    EXPECT_TRUE(events.empty());
+    loop.advance(1);
+    EXPECT_EQ(events, std::vector<std::string>{Event::COMPLETE});
+    EXPECT_EQ(contentOf(*loader), picture);
+
+    loader->loadFilePromise(std::make_shared<MediaPromise>(nullptr, "image"));
+    loop.advance(1);
+    EXPECT_EQ(events, (std::vector<std::string>{Event::COMPLETE, IOErrorEvent::IO_ERROR}));
 }
 
 }  // namespace
