@@ -1,3 +1,4 @@
+#include "support/TempDir.h"
 #include "platform/core/EventLoop.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
@@ -306,7 +307,8 @@ TEST_F(Render, CachedFilteredImagesMatchAFreshPaintAfterEveryKindOfChange) {
 
 TEST_F(Render, WritesThePngOfTheStage) {
     stage.addChild(rect(0, 0, 32, 64, 0x123456));
-    auto path = std::filesystem::temp_directory_path() / ("render-test-" + std::to_string(::getpid()) + ".png");
+    TempDir dir;
+    auto path = dir / "stage.png";
     renderer.writePng(stage, path.string());
     cairo_surface_t* png = cairo_image_surface_create_from_png(path.string().c_str());
     ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
@@ -314,7 +316,6 @@ TEST_F(Render, WritesThePngOfTheStage) {
     EXPECT_EQ(read.width(), 64);
     EXPECT_EQ(read.getPixel32(10, 10) & 0xffffff, 0x123456u);
     EXPECT_EQ(read.getPixel32(40, 10) & 0xffffff, 0xffffffu);
-    std::filesystem::remove(path);
     EXPECT_TRUE(renderer.needsPaint(stage));  // a picture is not a frame
     EXPECT_THROW(renderer.writePng(stage, "/nonexistent-dir/x.png"), std::runtime_error);
 }
