@@ -92,8 +92,9 @@ std::string lampIn(const fs::path& png) {
 }
 
 // Whether a 320x480 screenshot shows the menu: its plate's orange back arrow at the left.
-bool showsMenu(const fs::path& png) {
-    const Rgb c = colourAt(png, 45, 270);
+// Whether the orange back arrow of the menu's plate is at (x, y): (45, 270) on a 320x480 stage.
+bool showsMenu(const fs::path& png, int x = 45, int y = 270) {
+    const Rgb c = colourAt(png, x, y);
     return c.r > 200 && c.b < 120 && c.r - c.g > 40;
 }
 
@@ -170,14 +171,18 @@ protected:
     }
 
     // Starts tavolex on the phone's data folder with a UI script; the script's last step ends it.
-    std::unique_ptr<TavoserveProcess> startApp(const fs::path& dataDir, const std::string& script) {
+    // The scripts' coordinates are those of a 320x480 stage.
+    std::unique_ptr<TavoserveProcess> startApp(const fs::path& dataDir, const std::string& script,
+                                               const std::string& size = "320x480") {
         fs::path file = dataDir.parent_path() / (dataDir.filename().string() + "-script.txt");
         writeFile(file, script + "\nquit\n");
         return underTimeout(kAppSeconds, TAVOLEX_BIN,
-                            {"--headless", "--script", file.string(), "--interface", "127.0.0.1", "--group", group,
-                             "--data-dir", dataDir.string()});
+                            {"--headless", "--size", size, "--script", file.string(), "--interface", "127.0.0.1",
+                             "--group", group, "--data-dir", dataDir.string()});
     }
-    int runApp(const fs::path& dataDir, const std::string& script) { return startApp(dataDir, script)->wait(); }
+    int runApp(const fs::path& dataDir, const std::string& script, const std::string& size = "320x480") {
+        return startApp(dataDir, script, size)->wait();
+    }
 
     // Waits until the server has printed `count` lines other than pings; returns them all.
     std::vector<std::string> requests(std::size_t count) {
@@ -253,6 +258,9 @@ TEST_F(PartyTest, QueueSurvivesQuittingAndIsSentAfterTheNextStart) {
     fs::path data = phone("phone", "PXR_1", queuedRequests("PXR_1"));
     const auto queue = savedQueue(data / "user.xml");
     ASSERT_EQ(queue.size(), 4u);
+    // Quitting before the queue is restored, and after.
+    ASSERT_EQ(runApp(data, "wait 100"), 0);
+    EXPECT_EQ(savedQueue(data / "user.xml"), queue);
     ASSERT_EQ(runApp(data, "wait 1500"), 0);
     EXPECT_EQ(savedQueue(data / "user.xml"), queue);
 
@@ -279,9 +287,9 @@ TEST_F(PartyTest, TwoPhonesEachGetTheirOwnPong) {
 
 TEST_F(PartyTest, FirstStartAsksForANameAndLaterStartsShowTheMenu) {
     fs::path data = phone("phone");
-    // The name field sits at 30% of the stage height; the save arrow below the check box.
+    // The name field sits at 30% of the stage height; the save arrow at the bottom, right of the lamp.
     ASSERT_EQ(runApp(data, "wait 1200\nscreenshot " + (work / "first.png").string() +
-                               "\ntap 160 180\ntype Gustav\nwait 200\ntap 60 440\nwait 1300\nscreenshot " +
+                               "\ntap 160 180\ntype Gustav\nwait 200\ntap 130 435\nwait 1300\nscreenshot " +
                                (work / "saved.png").string()),
               0);
     EXPECT_FALSE(showsMenu(work / "first.png")) << colourAt(work / "first.png", 45, 270).text();
@@ -292,6 +300,18 @@ TEST_F(PartyTest, FirstStartAsksForANameAndLaterStartsShowTheMenu) {
 
     ASSERT_EQ(runApp(data, "wait 1200\nscreenshot " + (work / "second.png").string()), 0);
     EXPECT_TRUE(showsMenu(work / "second.png")) << colourAt(work / "second.png", 45, 270).text();
+}
+
+TEST_F(PartyTest, AFirstStartInLandscapeReachesTheMenuThroughTheSaveButton) {
+    fs::path data = phone("phone");
+    // At 480x320 the page is drawn smaller: the name line at 30 % of the height, the save
+    // arrow at the bottom right of the lamp; the menu's back arrow then shows at (139, 167).
+    ASSERT_EQ(runApp(data, "wait 1200\ntap 100 115\ntype Gustav\nwait 200\ntap 110 290\nwait 1300\nscreenshot " +
+                               (work / "menu.png").string() + "\nwait 100",
+                     "480x320"),
+              0);
+    EXPECT_TRUE(showsMenu(work / "menu.png", 139, 167)) << colourAt(work / "menu.png", 139, 167).text();
+    EXPECT_NE(readFile(data / "user.xml").find("<username>Gustav</username>"), std::string::npos);
 }
 
 }  // namespace
