@@ -208,3 +208,28 @@ TEST_F(P2PClientTest, ReceiveDropsBadRecordsAndListenerErrorsAndGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(P2PClientTest, AJoinThatFailsIsSaidOnceAndTriedAgainEverySecond) {
+    // An address of no interface here: the group cannot open its sockets.
+    platform::NetworkSettings::setInterfaceAddress("192.0.2.1");
+    ::testing::internal::CaptureStderr();
+    P2PClient client(group, "peer-a", "Anna");
+    loop.runUntil([] { return false; }, 2500);
+    // The interface comes up: the next try joins.
+    platform::NetworkSettings::setInterfaceAddress("127.0.0.1");
+    const bool joined = runUntil([&] {
+        try {
+            client.sendText("hello");
+            return true;
+        } catch (const std::logic_error&) {
+            return false;
+        }
+    });
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(joined);
+    EXPECT_EQ(err, "tavolex: cannot join the peer group " + group + " on 192.0.2.1; trying again every second\n");
+}
+
+}  // namespace
