@@ -394,3 +394,35 @@ TEST(BitmapPixels, DrawPaintsTheSourceTreeWithoutItsOwnTransform) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Render, AScaledStageIsDrawnAtTheScaledSizeAndRepaintsItsDamageExactly) {
+    auto square = rect(10, 10, 20, 20, 0xff0000);
+    stage.addChild(square);
+    renderer.setScale(0.5);
+    auto out = make<BitmapData>(32, 32, false, 0);
+    renderer.paintStage(out->surface(), stage);
+    cairo_surface_mark_dirty(out->surface());
+    // Drawn at half size, edges on whole pixels stay sharp: no blend of a shrunk picture.
+    EXPECT_EQ(out->getPixel32(5, 5) & 0xffffff, 0xff0000u);
+    EXPECT_EQ(out->getPixel32(14, 14) & 0xffffff, 0xff0000u);
+    EXPECT_EQ(out->getPixel32(4, 5) & 0xffffff, 0xffffffu);
+    EXPECT_EQ(out->getPixel32(15, 14) & 0xffffff, 0xffffffu);
+
+    // Moved, the square is painted again only where it was and is; the frame equals a full paint.
+    square->setX(31);
+    renderer.paintStage(out->surface(), stage);
+    cairo_surface_mark_dirty(out->surface());
+    EXPECT_FALSE(renderer.damaged().empty());
+    Renderer fresh;
+    fresh.setScale(0.5);
+    auto whole = make<BitmapData>(32, 32, false, 0);
+    fresh.paintStage(whole->surface(), stage);
+    cairo_surface_mark_dirty(whole->surface());
+    EXPECT_TRUE(samePixels(*out, *whole));
+    EXPECT_EQ(out->getPixel32(5, 5) & 0xffffff, 0xffffffu);
+    EXPECT_EQ(out->getPixel32(25, 5) & 0xffffff, 0xff0000u);  // the drawing starts 10 px into the shape
+}
+
+}  // namespace
