@@ -1,3 +1,4 @@
+#include <cerrno>
 #include "support/TempDir.h"
 #include "platform/core/EventLoop.h"
 #include "platform/filesystem/File.h"
@@ -229,7 +230,8 @@ TEST_F(P2PClientTest, AJoinThatFailsIsSaidOnceAndTriedAgainEverySecond) {
     });
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(joined);
-    EXPECT_EQ(err, "tavolex: cannot join the peer group " + group + " on 192.0.2.1; trying again every second\n");
+    EXPECT_EQ(err, std::string(program_invocation_short_name) + ": cannot join the peer group " + group +
+                       " on 192.0.2.1; trying again every second\n");
 }
 
 }  // namespace

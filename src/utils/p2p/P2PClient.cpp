@@ -6,6 +6,7 @@
 #include "utils/p2p/P2PObjectFactory.h"
 #include "utils/p2p/events/P2PEvent.h"
 
+#include <cerrno>
 #include <iostream>
 #include <stdexcept>
 
@@ -41,7 +42,8 @@ void P2PClient::statusHandler(platform::NetStatusEvent& e) {
 void P2PClient::joinFailed() {
     if (!_joinFailureSaid) {
         const std::string& at = platform::NetworkSettings::interfaceAddress();
-        std::cerr << "tavolex: cannot join the peer group " << _groupName << " on "
+        // The client serves both programs: the message names the one that runs.
+        std::cerr << program_invocation_short_name << ": cannot join the peer group " << _groupName << " on "
                   << (at.empty() ? std::string("the LAN interfaces") : at) << "; trying again every second\n";
         _joinFailureSaid = true;
     }
