@@ -27,6 +27,9 @@ std::size_t nameLength(const std::string& name) {
     const bool blank = name.find_first_not_of(" \t\r\n\f\v") == std::string::npos;
     return blank ? 0 : characters(name);
 }
+
+// The least room kept between the save button and the stage's edge, the toggle or the lamp.
+constexpr double kMargin = 5;
 }  // namespace
 
 Settings::Settings()
@@ -47,9 +50,6 @@ void Settings::init(Event& e) {
     addEventListener(Event::CHANGE, this, &Settings::changeHandler);
     _save->setVisible(_username->text() != UserSettings::DEFAULT && nameLength(_username->text()) > 0);
 }
-
-// The least room kept between the save button and the stage's edge, the toggle or the lamp.
-constexpr double kMargin = 5;
 
 void Settings::draw() {
     BasicBrasqItem::draw();

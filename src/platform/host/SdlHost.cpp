@@ -241,7 +241,10 @@ void SdlHost::handle(const SDL_Event& ev) {
             }
             keyDown(keyCodeFor(ev.key.keysym.sym), charCodeFor(ev.key.keysym.sym, ev.key.keysym.mod));
             break;
-        case SDL_KEYUP: keyUp(keyCodeFor(ev.key.keysym.sym), charCodeFor(ev.key.keysym.sym, ev.key.keysym.mod)); break;
+        case SDL_KEYUP:
+            if (ev.key.keysym.sym != SDLK_F2)
+                keyUp(keyCodeFor(ev.key.keysym.sym), charCodeFor(ev.key.keysym.sym, ev.key.keysym.mod));
+            break;
         case SDL_TEXTINPUT: text(ev.text.text); break;
         default: break;
     }
