@@ -1,6 +1,7 @@
 // tavoserve: the server peer of a tavolex party.
 #include "RequestLog.h"
 #include "Tavoserve.h"
+#include "platform/app/CommandLineErrors.h"
 #include "platform/core/EventLoop.h"
 #include "platform/net/NetworkSettings.h"
 #include "server/TavoserveConstants.h"
@@ -15,7 +16,9 @@
 
 int main(int argc, char** argv) {
     CLI::App app{"tavoserve: answers the phones of a tavolex party from a song folder and a sound folder, and "
-                 "prints one tab-separated line per request and received file."};
+                 "prints one tab-separated line per request and received file.",
+                 "tavoserve"};
+    platform::CommandLineErrors::attach(app);
     app.footer("Each output line is WHAT<TAB>PEER<TAB>ITEM, and for a kept file <TAB>NAME-IN-INBOX. WHAT is ping, "
                "songlist, soundlist, song, sound, song-refused, sound-refused (not in the last list) or file; ITEM "
                "is the requested file or the received file's name. Backslashes and control characters in peer "

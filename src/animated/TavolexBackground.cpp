@@ -18,6 +18,8 @@
 #include "platform/display/Stage.h"
 #include "platform/tween/TweenLite.h"
 
+#include <algorithm>
+
 using platform::make;
 
 TavolexBackground::TavolexBackground(const std::string& symbol)
@@ -125,4 +127,14 @@ void TavolexBackground::draw() {
     _ground->setY(H - _ground->height() + 3);
     _stones->setY(H - _stones->height() - 30);
     platform::TweenLite::to(_stones, 0.5, {.props = {{"x", W > H ? (W - _stones->width()) * 0.5 : 15.0}}});
+
+    // On a narrow stage a headline would run under the settings button: it is drawn smaller.
+    const std::pair<std::shared_ptr<platform::MovieClip>, double> headlines[] = {
+        {_twitterHeadline, _objectsTwitter[2].x}, {_votingHeadline, _objectsSongs[1].x}, {_soundHeadline, _objectsSound[1].x}};
+    for (const auto& [headline, x] : headlines) {
+        const double right = headline->getBounds(headline.get()).right();
+        const double scale = right > 0 ? std::min(1.0, (W - BUTTON_CORNER - x) / right) : 1.0;
+        headline->setScaleX(scale);
+        headline->setScaleY(scale);
+    }
 }

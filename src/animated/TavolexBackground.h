@@ -18,6 +18,9 @@ public:
     static constexpr unsigned SETTINGS = 2;
     static constexpr unsigned SONGVOTE = 3;
     static constexpr unsigned SOUNDBOARD = 4;
+    // The width of the top-right corner where the shell shows its settings button; the
+    // headlines keep clear of it.
+    static constexpr double BUTTON_CORNER = 104;
 
     // Shows the decorations of `value`; any other value shows none.
     virtual void setState(unsigned value);

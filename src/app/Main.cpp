@@ -12,6 +12,7 @@
 #include "assets/Main_WAIT.h"
 #include "assets/SettingIcon.h"
 #include "cam/BrasqCam.h"
+#include "data/SaveThrottle.h"
 #include "data/UserSettings.h"
 #include "data/events/TavolexEvent.h"
 #include "livefeed/LiveFeed.h"
@@ -24,6 +25,7 @@
 #include "platform/display/Stage.h"
 #include "platform/events/IOErrorEvent.h"
 #include "platform/events/Keyboard.h"
+#include "platform/net/NetStatusEvent.h"
 #include "platform/events/TimerEvent.h"
 #include "platform/filesystem/File.h"
 #include "platform/filesystem/FileStream.h"
@@ -107,7 +109,8 @@ Main::Main(platform::Stage& stage)
       _cameraRoll(std::make_shared<platform::CameraRoll>()),
       _serverConnection(make<ServerConnectionIndicator>()),
       _settingsIcon(make<SettingIcon>()),
-      _waitscreen(make<Main_WAIT>()) {
+      _waitscreen(make<Main_WAIT>()),
+      _queueSaver(std::make_unique<SaveThrottle>([] { USER->save(); }, 1000)) {
     platform::TweenPlugin::activate({platform::ShortRotationPlugin});
     ISIPHONE = lowerCase(platform::Capabilities::os()).find("iphone") != std::string::npos;
     nativeApplication().setAutoExit(true);
@@ -130,6 +133,10 @@ Main::Main(platform::Stage& stage)
     // Touches arrive as touch points and, for the primary one, as mouse events: that is the
     // host's only input mode.
     nativeApplication().addEventListener(Event::EXITING, this, &Main::exitHandler);
+    // The screen stays awake from the first activation on, also one before init.
+    nativeApplication().addEventListener(Event::ACTIVATE, this, &Main::exitHandler);
+    if (nativeApplication().active())
+        nativeApplication().setSystemIdleMode(platform::SystemIdleMode::KEEP_AWAKE);
 }
 
 Main::~Main() = default;
@@ -143,6 +150,7 @@ void Main::init() {
     P2P = std::make_shared<P2PClient>(GROUP, USER->peeruser(), USER->username());
     P2P->addEventListener(P2PEvent::FILE_SENT, this, &Main::peerHandler);
     P2P->addEventListener(P2PEvent::MESSAGE_RECEIVED, this, &Main::peerHandler);
+    P2P->addEventListener(platform::NetStatusEvent::NET_STATUS, this, &Main::neighbourHandler);
 
     std::weak_ptr<void> alive = lifeToken();
     platform::setTimeout([this, alive] { if (!alive.expired()) runServerCheck(); }, 500);
@@ -238,19 +246,29 @@ void Main::resized(Event&) {
     const double W = _stage.stageWidth(), H = _stage.stageHeight();
     double scale, x, y;
     if (W > H) {
-        scale = 0.6;
-        x = BrasqIcon::ICON_WIDTH * 0.5;
-        y = BrasqIcon::ICON_WIDTH * 0.4;
+        // The fixed 0.6 at (137, 109.6) runs off a small landscape stage and sits in a corner of
+        // a large one: the menu fits between the lamp's and the button's sides and the stage's
+        // height instead, at most at the art's own size, centred.
+        const double side = std::max(lampArea().right(), _settingsIcon->width()) + 5;
+        const double plateHeight = _menu->baseHeight();
+        scale = std::min({1.0, (W - 2 * side) / _menu->baseWidth(), (H - 20) / plateHeight});
+        x = (W - _menu->baseWidth() * scale) / 2;
+        y = (H - plateHeight * scale) / 2;
     } else {
         scale = (W - 20) / _menu->baseWidth();
         x = 10;
         y = 170;
     }
     platform::TweenLite::to(_menu, 0.5, {.props = {{"scaleX", scale}, {"scaleY", scale}, {"x", x}, {"y", y}}});
-    platform::TweenLite::to(_serverConnection, 0.5,
-                            {.props = {{"x", 5}, {"y", H - _serverConnection->height() - 10}}});
+    const platform::Rectangle lamp = lampArea();
+    platform::TweenLite::to(_serverConnection, 0.5, {.props = {{"x", lamp.x}, {"y", lamp.y}}});
     platform::TweenLite::to(_settingsIcon, 0.5,
                             {.props = {{"x", W - _settingsIcon->width() + 50}, {"y", _settingsIcon->height() - 50}}});
+}
+
+platform::Rectangle Main::lampArea() const {
+    const double h = _serverConnection->height();
+    return {5, _stage.stageHeight() - h - 10, _serverConnection->width(), h};
 }
 
 void Main::exitHandler(Event& e) {
@@ -273,6 +291,7 @@ void Main::nativeKeyHandle(platform::KeyboardEvent& e) {
 
 void Main::peerQueueHandler(P2PEvent& e) {
     _messageQueue.push_back(e.message());
+    queueChanged();
     runServerCheck();
     e.stopPropagation();
 }
@@ -302,8 +321,10 @@ void Main::peerHandler(P2PEvent& e) {
         if (!m || m->receip() != USER->peeruser()) return;
         const std::string token = m->message().value_or("");
         if (token == TavoserveConstants::ECHO_RECEIVED) {
+            _serverNeighbour = e.neighbour();
             setServerPresent(true);
             _connectionTimer->stop();
+            const bool flushing = !_messageQueue.empty();
             while (!_messageQueue.empty()) {
                 auto next = _messageQueue.front();
                 _messageQueue.pop_front();
@@ -315,6 +336,7 @@ void Main::peerHandler(P2PEvent& e) {
                     std::cerr << "tavolex: a queued message could not be sent: " << ex.what() << '\n';
                 }
             }
+            if (flushing) queueChanged();
         } else if (token == TavoserveConstants::ECHO_SONGLIST_RETURN) {
             _songrequester->receiveList(parseList(m->data()));
             addChild(_songrequester);
@@ -402,10 +424,26 @@ void Main::restoreQueue() {
         saved.erase(saved.begin());
         if (auto record = P2PObjectFactory::getObjectXML(*node)) _messageQueue.push_back(record);
     }
+    _queueRestored = true;
+    // Every later save of the settings, also the settings page's, writes the queue as it is.
+    saveQueue();
 }
 
 void Main::saveQueue() {
+    if (!_queueRestored) return;  // an exit before init keeps the stored queue as it is
     std::vector<platform::XMLNodePtr> list;
     for (auto& m : _messageQueue) list.push_back(m->toXML());
     USER->setQueueXML(std::move(list));
+}
+
+void Main::queueChanged() {
+    if (!_queueRestored) return;
+    saveQueue();
+    _queueSaver->request();
+}
+
+void Main::neighbourHandler(platform::NetStatusEvent& e) {
+    if (e.info.code != "NetGroup.Neighbor.Disconnect" || !CONNECTED || e.info.peerID != _serverNeighbour) return;
+    _serverNeighbour.clear();
+    runServerCheck();
 }

@@ -3,6 +3,7 @@
 #include "platform/core/Timer.h"
 #include "platform/events/KeyboardEvent.h"
 #include "platform/events/MouseEvent.h"
+#include "platform/geom/Rectangle.h"
 #include "server/TavoserveConstants.h"
 #include "utils/mobile/OrientationManager.h"
 
@@ -18,6 +19,10 @@ class Sound;
 class Stage;
 }  // namespace platform
 
+namespace platform {
+class NetStatusEvent;
+}
+
 class BasicBrasqItem;
 class BrasqCam;
 class LiveFeed;
@@ -28,6 +33,7 @@ class P2PClient;
 class P2PEvent;
 class P2PMessage;
 class ServerConnectionIndicator;
+class SaveThrottle;
 class SettingIcon;
 class Settings;
 class SongRequester;
@@ -75,6 +81,8 @@ public:
     const std::shared_ptr<LiveFeed>& liveFeed() const { return _livefeed; }
     const std::shared_ptr<platform::Bitmap>& waitScreen() const { return _waitscreen; }
     const std::deque<std::shared_ptr<P2PMessage>>& messageQueue() const { return _messageQueue; }
+    // Where the lamp stands (or is heading) on the stage: pages keep their controls clear of it.
+    platform::Rectangle lampArea() const;
 
 private:
     void init();
@@ -95,6 +103,10 @@ private:
     void addImageLoaded(platform::Event& e);
     void restoreQueue();
     void saveQueue();
+    // The queue changed: the settings hold it at once, the file within a second.
+    void queueChanged();
+    // A neighbour left the group; when the last pong came through it, the server is gone.
+    void neighbourHandler(platform::NetStatusEvent& e);
 
     // Removes the active page when it is on the display and makes `page` the active one.
     void replaceActive(const std::shared_ptr<BasicBrasqItem>& page);
@@ -118,4 +130,9 @@ private:
     std::shared_ptr<platform::Bitmap> _waitscreen;
     // Sounds whose tags are being read; nothing else holds them until they report.
     std::vector<std::shared_ptr<platform::Sound>> _sounds;
+    // Until the saved queue is back in _messageQueue, the settings keep the stored one.
+    bool _queueRestored = false;
+    std::unique_ptr<SaveThrottle> _queueSaver;
+    // The group member the last pong came from.
+    std::string _serverNeighbour;
 };

@@ -3,6 +3,7 @@
 #include "platform/app/Capabilities.h"
 #include "app/Main.h"
 #include "assets/SymbolSheet.h"
+#include "platform/app/CommandLineErrors.h"
 #include "platform/app/Configuration.h"
 #include "platform/camera/CameraUI.h"
 #include "platform/camera/sources/CameraSources.h"
@@ -23,6 +24,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <charconv>
 #include <iostream>
 #include <memory>
@@ -35,9 +37,10 @@ constexpr int kUsageError = 2;
 constexpr double kFrameRate = 51;
 constexpr std::uint32_t kStageColor = 0xFFFFFF;
 
+// The phone's own screen, the size the layouts and the art are made for.
 struct StageSize {
-    int width = 320;
-    int height = 480;
+    int width = 640;
+    int height = 960;
 };
 
 std::optional<StageSize> parseSize(const std::string& text) {
@@ -53,12 +56,19 @@ std::optional<StageSize> parseSize(const std::string& text) {
     return s;
 }
 
+bool endsWithPng(std::string name) {
+    for (auto& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App cli{"tavolex: photos, song requests, a sound board and a live feed for a party on the local network",
                  "tavolex"};
-    std::string size = "320x480";
+    platform::CommandLineErrors::attach(cli);
+    std::string size = "640x960";
+    double zoom = 0;
     bool headless = false;
     std::string scriptPath;
     std::string os;
@@ -73,17 +83,26 @@ int main(int argc, char** argv) {
             [](const std::string& s) {
                 return parseSize(s) ? std::string()
                                     : "must be WxH with whole numbers from 1 to " +
-                                          std::to_string(platform::WindowLimits::MAX_SIDE) + ", e.g. 320x480";
+                                          std::to_string(platform::WindowLimits::MAX_SIDE) + ", e.g. 640x960";
             },
             "WxH")
         ->capture_default_str();
+    cli.add_option("--zoom", zoom, "window pixels per stage pixel (default: the whole stage fits the screen)")
+        ->check(CLI::Range(0.1, 8.0));
     cli.add_flag("--headless", headless, "run without a window, on SDL's offscreen display");
     cli.add_option("--script", scriptPath, "play a UI script through the input path, then exit")
         ->check(CLI::ExistingFile);
     cli.add_option("--os", os, "operating-system text the application sees instead of the real one");
     cli.add_option("--data-dir", dataDir, "folder for the application's own files");
     cli.add_option("--interface", interfaceAddress, "IPv4 address of the network interface to use")
-        ->check(CLI::ValidIPV4);
+        ->check([](const std::string& address) -> std::string {
+            asio::error_code ec;
+            auto parsed = asio::ip::make_address_v4(address, ec);
+            if (ec) return "not an IPv4 address: " + address;
+            if (!platform::NetworkSettings::isLocalAddress(parsed) || parsed.is_unspecified() || parsed.is_multicast())
+                return "not an address of this machine: " + address;
+            return {};
+        });
     cli.add_option("--config", configFile, "configuration file")->check(CLI::ExistingFile);
     cli.add_option("--pictures-dir", picturesDir, "folder where kept photos are saved");
     cli.add_option("--group", group, "peer group name (a separate group keeps tests apart from a party)")
@@ -96,7 +115,10 @@ int main(int argc, char** argv) {
     cli.add_option("--camera", camera, std::string("where photos come from: ") + platform::CameraSources::USAGE)
         ->capture_default_str();
     std::string symbolSheet;
-    cli.add_option("--symbols", symbolSheet, "write a contact sheet of every symbol to this PNG file and exit");
+    cli.add_option("--symbols", symbolSheet, "write a contact sheet of every symbol to this PNG file and exit")
+        ->check([](const std::string& name) {
+            return endsWithPng(name) ? std::string() : "needs a file name ending in .png: " + name;
+        });
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -135,7 +157,7 @@ int main(int argc, char** argv) {
 
         std::unique_ptr<platform::SdlHost> host;
         try {
-            host = std::make_unique<platform::SdlHost>(loop, *stage, platform::SdlHost::Options{headless});
+            host = std::make_unique<platform::SdlHost>(loop, *stage, platform::SdlHost::Options{headless, zoom});
         } catch (const platform::DisplayUnavailable& e) {
             std::cerr << "tavolex: " << e.what() << '\n';
             return 1;

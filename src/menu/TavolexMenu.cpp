@@ -23,6 +23,8 @@ void TavolexMenu::addItem(std::shared_ptr<platform::Sprite> item, bool dependsOn
 
 double TavolexMenu::baseWidth() const { return _back->width(); }
 
+double TavolexMenu::baseHeight() const { return _back->height(); }
+
 void TavolexMenu::setServerConnected(bool value) {
     for (auto& item : _serverDependency)
         if (auto* icon = dynamic_cast<BrasqIcon*>(item.get())) icon->setActive(value);

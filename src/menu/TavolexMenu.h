@@ -18,6 +18,8 @@ public:
     void addItem(std::shared_ptr<platform::Sprite> item, bool dependsOnServer);
     // The plate's unscaled width.
     double baseWidth() const;
+    // The plate's unscaled height.
+    double baseHeight() const;
     // Switches the server-dependent icons between active and inactive.
     void setServerConnected(bool value);
 

@@ -27,6 +27,8 @@ private:
     void changeHandler(platform::Event& e);
     void saveHandler(platform::MouseEvent& e);
     void setData(platform::Event& e);
+    // Places the controls for a stage of height `h`; returns the save button's bottom.
+    double layout(double h);
 
     std::shared_ptr<MenuPrev> _save;
     std::shared_ptr<ToggleButton> _saveImages;

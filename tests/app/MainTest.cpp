@@ -259,9 +259,15 @@ TEST_F(MainTest, ResizeLaysOutMenuLampAndSettingsButtonIn500Ms) {
         int fromW, fromH, toW, toH;
         double menuScale, menuX, menuY;
     };
+    // In landscape the menu fits between the lamp's and the button's sides (99 px button, 5 px
+    // gap) and the stage's height, at most at its own size, centred.
+    const double side = 98.9 + 5, plateW = 672.5, plateH = 418.55;
+    const double small = (480 - 2 * side) / plateW;
     const Case cases[] = {
-        {320, 480, 480, 320, 0.6, 137, 109.6},
-        {480, 320, 320, 480, 300 / 672.5, 10, 170},
+        {320, 480, 480, 320, small, (480 - plateW * small) / 2, (320 - plateH * small) / 2},
+        {480, 320, 1024, 768, 1, (1024 - plateW) / 2, (768 - plateH) / 2},
+        {480, 320, 320, 480, 300 / plateW, 10, 170},
+        {320, 480, 640, 960, 620 / plateW, 10, 170},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.toW << "x" << c.toH);
@@ -272,7 +278,7 @@ TEST_F(MainTest, ResizeLaysOutMenuLampAndSettingsButtonIn500Ms) {
         const auto& button = *main->settingsButton();
         stage->setStageSize(c.toW, c.toH);
         loop.advance(250);
-        EXPECT_GT(std::abs(menu.x() - c.menuX), 0.1) << "still on its way";
+        EXPECT_GT(std::abs(menu.scaleX() - c.menuScale), 1e-3) << "still on its way";
         loop.advance(250);
         EXPECT_NEAR(menu.scaleX(), c.menuScale, 1e-9);
         EXPECT_NEAR(menu.scaleY(), c.menuScale, 1e-9);
@@ -352,7 +358,22 @@ TEST_F(MainTest, ExitSavesTheSettingsReturnsToTheMenuAndEndsWithStatusZero) {
     EXPECT_EQ(shownPages(), "menu") << "a stored name is no first start";
 }
 
-TEST_F(MainTest, ActivationKeepsTheDeviceAwake) {
+TEST_F(MainTest, ActivationKeepsTheDeviceAwakeFromTheStart) {
+    // Active already when the application starts, as a window that has the focus at once.
+    nativeApplication().setSystemIdleMode(SystemIdleMode::NORMAL);
+    nativeApplication().setActive(true);
+    start();
+    EXPECT_EQ(nativeApplication().systemIdleMode(), SystemIdleMode::KEEP_AWAKE);
+    stop();
+    // Activated before the second start-up step.
+    nativeApplication().setActive(false);
+    nativeApplication().setSystemIdleMode(SystemIdleMode::NORMAL);
+    start();
+    loop.advance(100);
+    nativeApplication().setActive(true);
+    EXPECT_EQ(nativeApplication().systemIdleMode(), SystemIdleMode::KEEP_AWAKE);
+    stop();
+
     startAndInit();
     nativeApplication().setActive(false);
     nativeApplication().setSystemIdleMode(SystemIdleMode::NORMAL);

@@ -5,6 +5,11 @@
 #include "menu/ServerConnectionIndicator.h"
 #include "menu/TavolexMenu.h"
 #include "platform/app/NativeApplication.h"
+#include "platform/net/NetStatusEvent.h"
+#include "assets/MenuPrev.h"
+#include "assets/SettingIcon.h"
+#include "settings/Settings.h"
+#include "utils/p2p/P2PObjectFactory.h"
 #include "platform/filesystem/FileStream.h"
 #include "platform/xml/XMLDocument.h"
 #include "soundboard/SoundBoard.h"
@@ -111,7 +116,94 @@ public:
         return std::make_shared<P2PFile>(Main::USER->peeruser(), "Foto von Anna", bytes, file.name(), file.url());
     }
     std::filesystem::path photoPath;
+
+    // The queue as the settings file holds it now, as a later start would find it.
+    std::vector<std::string> stored() {
+        UserSettings settings;
+        std::vector<std::string> out;
+        for (const auto& node : settings.queueXML())
+            if (auto m = P2PObjectFactory::getObjectXML(*node)) out.push_back(m->message().value_or(""));
+        return out;
+    }
+    void exitNow() {
+        nativeApplication().setExitHandler([](int) {});
+        nativeApplication().requestExit(0);
+        nativeApplication().setExitHandler(nullptr);
+    }
 };
+
+using Texts = std::vector<std::string>;
+
+TEST_F(MessageQueueTest, TheFileHoldsTheQueueAtOnceAndAtMostOneWriteASecondFollows) {
+    storeUserName("Anna");
+    startAndInit();
+    send(*main, request("one"));
+    EXPECT_EQ(stored(), Texts{"one"}) << "a request is on disk before anything else happens";
+    loop.advance(300);
+    send(*main, request("two"));
+    send(*main, request("three"));
+    EXPECT_EQ(stored(), Texts{"one"}) << "changes within the second are gathered";
+    loop.advance(699);
+    EXPECT_EQ(stored(), Texts{"one"});
+    loop.advance(1);
+    EXPECT_EQ(stored(), (Texts{"one", "two", "three"}));
+
+    // The settings page saves whenever it is left: with the queue, not an empty one.
+    tap(*main->settingsButton());
+    ASSERT_EQ(main->activePage(), main->settingsPage());
+    std::filesystem::remove(dir / UserSettings::FILE_NAME);
+    tap(*main->settingsPage()->saveButton());
+    EXPECT_EQ(stored(), (Texts{"one", "two", "three"}));
+
+    // The pong sends the queue: the file forgets it too.
+    ::testing::internal::CaptureStderr();  // the client has not joined: each send is refused and said
+    receive(TavoserveConstants::ECHO_RECEIVED, Main::USER->peeruser());
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(main->messageQueue().empty());
+    loop.advance(1000);
+    EXPECT_EQ(stored(), Texts{});
+}
+
+TEST_F(MessageQueueTest, QuittingBeforeTheQueueIsRestoredKeepsTheStoredOne) {
+    storeUserName("Anna");
+    startAndInit();
+    for (const char* text : {"one", "two", "three"}) send(*main, request(text));
+    exitNow();
+    stop();
+    ASSERT_EQ(stored(), (Texts{"one", "two", "three"}));
+
+    start();
+    loop.advance(100);
+    exitNow();  // before the second start-up step
+    stop();
+    EXPECT_EQ(stored(), (Texts{"one", "two", "three"}));
+
+    startAndInit();
+    EXPECT_EQ(queued(), (Texts{"one", "two", "three"}));
+}
+
+TEST_F(MessageQueueTest, WhenTheServerLeavesTheGroupTheLampGoesOffAndTheChecksBegin) {
+    storeUserName("Anna");
+    startAndInit();
+    auto server = std::make_unique<ServerPeer>(Main::USER->peeruser());
+    ASSERT_TRUE(pump([&] { return server->pings > 0; }));
+    server->answer();
+    ASSERT_TRUE(pump([&] { return Main::CONNECTED; }));
+    EXPECT_TRUE(serverShownPresent());
+
+    // Another member leaving changes nothing.
+    NetStatusEvent other(NetStatusEvent::NET_STATUS, false, false, {"NetGroup.Neighbor.Disconnect", "status", {}, "0"});
+    Main::P2P->dispatchEvent(other);
+    EXPECT_TRUE(serverShownPresent());
+
+    server.reset();
+    ASSERT_TRUE(pump([&] { return !Main::CONNECTED; })) << "the lamp stays lit after the server left";
+    EXPECT_FALSE(serverShownPresent());
+    server = std::make_unique<ServerPeer>(Main::USER->peeruser());
+    ASSERT_TRUE(pump([&] { return server->pings > 0; })) << "the shell checks for a server again";
+    server->answer();
+    ASSERT_TRUE(pump([&] { return Main::CONNECTED; }));
+}
 
 TEST_F(MessageQueueTest, RequestsWaitForThePongAndGoOutInOrder) {
     storeUserName("Anna");

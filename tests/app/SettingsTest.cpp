@@ -67,6 +67,9 @@ TEST_F(SettingsTest, SaveButtonIsOfferedForNamesOtherThanTheDefaultLongerThanThr
           {type("s"), "Bobs", true}}},
         {"characters, not bytes", "Anna", true,
          {{type("Jör"), "Jör", false}, {type("g"), "Jörg", true}}},
+        // Blank text does not survive a reload, so a name of blanks counts as none.
+        {"only blanks", "Anna", true,
+         {{type("    "), "    ", false}, {type("\t "), "    \t ", false}, {type("x"), "    \t x", true}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,26 +132,49 @@ TEST_F(SettingsTest, LeavingTheStageStoresWhatThePageHolds) {
     }
 }
 
-TEST_F(SettingsTest, ControlsFollowTheStageSize) {
+TEST_F(SettingsTest, ControlsFollowTheStageSizeAndTheSaveButtonStaysOnTheStageClearOfTheLamp) {
     open("Anna");
-    for (int round = 0; round < 2; ++round) {
-        const int W = round ? 480 : 320, H = round ? 320 : 480;
+    const double kMargin = 5;
+    for (const auto& [W, H] : {std::pair{640, 960}, std::pair{320, 480}, std::pair{480, 320}}) {
         SCOPED_TRACE(testing::Message() << W << "x" << H);
-        if (round) stage->setStageSize(W, H);
+        stage->setStageSize(W, H);
+        loop.advance(600);
         const InputLine& line = *page().usernameLine();
         const ToggleButton& toggle = *page().saveImages();
-        EXPECT_NEAR(line.y(), 0.3 * H, 1e-9);
+        const DisplayObject& save = *page().saveButton();
+        // The name line sits at 30 % of the stage in every case (in landscape the page is drawn smaller).
+        EXPECT_NEAR(line.getBounds(stage.get()).y, 0.3 * H - 33 * page().scaleY(), 1e-6);
         EXPECT_NEAR(childOfType<TextInputBackground>(line)->width(), W - 10, 1e-6);
         EXPECT_NEAR(line.input()->width(), W - 10 - 40, 1e-6);
         auto box = childOfType<CheckBoxBox>(toggle);
         EXPECT_NEAR(box->x(), W - box->width() - 15, 1e-6);
         EXPECT_EQ(childOfType<CheckBoxChecked>(toggle)->x(), box->x());
         EXPECT_NEAR(toggle.y(), line.y() + line.height() + 5, 1e-9);
-        EXPECT_NEAR(page().saveButton()->y(), toggle.y() + toggle.height() + 55, 1e-9);
         for (const DisplayObject* control : {static_cast<const DisplayObject*>(&line),
-                                             static_cast<const DisplayObject*>(&toggle),
-                                             static_cast<const DisplayObject*>(page().saveButton().get())})
+                                             static_cast<const DisplayObject*>(&toggle)})
             EXPECT_EQ(control->x(), 5);
+        const Rectangle button = save.getBounds(stage.get()), lamp = main->lampArea();
+        if (W == 640) {
+            // The phone's own screen: every value as drawn for it.
+            EXPECT_EQ(page().scaleX(), 1);
+            EXPECT_EQ(line.y(), 0.3 * H);
+            EXPECT_NEAR(save.y(), toggle.y() + toggle.height() + 55, 1e-9);
+            EXPECT_EQ(save.x(), 5);
+        } else if (W < H) {
+            // Too low for the gap of 55: the button moves up to the edge, and right of the lamp.
+            EXPECT_EQ(page().scaleX(), 1);
+            EXPECT_NEAR(button.bottom(), H - kMargin, 1e-6);
+            EXPECT_NEAR(button.x, lamp.right() + kMargin, 1e-6);
+        } else {
+            // Landscape: the page is drawn smaller until the column, gaps kept, fits the height.
+            EXPECT_LT(page().scaleX(), 1);
+            EXPECT_EQ(page().scaleX(), page().scaleY());
+            EXPECT_NEAR(save.y(), toggle.y() + toggle.height() + 55, 1e-9);
+            EXPECT_NEAR(button.bottom(), H - kMargin, 1e-6);
+            EXPECT_NEAR(button.x, lamp.right() + kMargin, 1e-6);
+        }
+        EXPECT_GE(button.y, toggle.getBounds(stage.get()).bottom());
+        EXPECT_TRUE(button.intersection(lamp).isEmpty());
     }
 }
 

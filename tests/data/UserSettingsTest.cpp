@@ -307,3 +307,29 @@ TEST_F(UserSettingsSaveFailure, AProcessKilledWhileSavingLeavesTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// What XML cannot hold (NUL, other control characters, U+FFFE, U+FFFF, a surrogate) is left
+// out of the file; everything else comes back as it was typed.
+TEST_F(UserSettingsTest, CharactersXmlCannotHoldAreLeftOutSoTheFileStaysReadable) {
+    using namespace std::string_literals;
+    const std::string dirty = "A\0n\x01n\x1f" "a\xEF\xBF\xBE\xEF\xBF\xBF\xED\xA0\x80 \t\r\n<&> \xC3\xA4\xF0\x9F\x8E\xB5"s;
+    const std::string clean = "Anna \t\r\n<&> \xC3\xA4\xF0\x9F\x8E\xB5";
+    {
+        UserSettings settings;
+        settings.setUsername(dirty);
+        auto node = item("textMessage", dirty);
+        node->attributes().set("message", dirty);
+        settings.setQueueXML({node});
+        settings.save();
+    }
+    UserSettings reread;
+    EXPECT_FALSE(fs::exists(dir_ / "user.xml.bad")) << read(file());
+    EXPECT_EQ(reread.username(), clean);
+    ASSERT_EQ(reread.queueXML().size(), 1u);
+    EXPECT_EQ(reread.queueXML()[0]->attributes().get("message"), clean);
+    EXPECT_EQ(reread.queueXML()[0]->firstChild()->nodeValue(), clean);
+}
+
+}  // namespace

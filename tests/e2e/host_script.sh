@@ -22,9 +22,10 @@ resize 480 320
 wait 50
 screenshot $work/landscape.png
 SCRIPT
+# Without --size the stage is the phone's own 640x960.
 tavolex --headless --script "$work/good.txt" || fail "good script exited with $?"
 [ -f "$work/portrait.png" ] || fail "no portrait screenshot"
-[ "$(png_size "$work/portrait.png")" = "320x480" ] || fail "portrait is $(png_size "$work/portrait.png")"
+[ "$(png_size "$work/portrait.png")" = "640x960" ] || fail "portrait is $(png_size "$work/portrait.png")"
 [ "$(png_size "$work/landscape.png")" = "480x320" ] || fail "landscape is $(png_size "$work/landscape.png")"
 
 printf 'wait 10\ntap 1 2\nfly away\nscreenshot %s/never.png\n' "$work" > "$work/bad.txt"
@@ -34,8 +35,23 @@ status=$?
 [[ "$err" == *"$work/bad.txt:3: unknown step 'fly'"* ]] || fail "message was: $err"
 [ ! -e "$work/never.png" ] || fail "a bad script ran"
 
-tavolex --headless --size 12 >/dev/null 2>&1
-[ $? -eq 2 ] || fail "a malformed size was accepted"
+# No finger touches beyond the stage: a tap there stops the script with its line.
+printf 'wait 10\nresize 480 320\ntap 100 400\nscreenshot %s/never.png\n' "$work" > "$work/off.txt"
+err=$(tavolex --headless --script "$work/off.txt" 2>&1)
+status=$?
+[ "$status" -eq 2 ] || fail "a tap off the stage exited with $status"
+[[ "$err" == *"$work/off.txt:3: (100, 400) is outside the 480x320 stage"* ]] || fail "message was: $err"
+[ ! -e "$work/never.png" ] || fail "the script went on after a tap off the stage"
+
+# Bad command lines: status 2 and a message that names the program.
+for bad in "--size 12" "--interface 0.0.0.0" "--interface 192.0.2.1" "--symbols $work/sheet.jpg" "--zoom 0"; do
+  # shellcheck disable=SC2086
+  err=$("$tavolex_bin" $bad 2>&1 >/dev/null)
+  status=$?
+  [ "$status" -eq 2 ] || fail "'$bad' exited with $status"
+  [[ "$err" == "tavolex: "* ]] || fail "'$bad' said: $err"
+done
+[[ "$("$tavolex_bin" --interface 0.0.0.0 2>&1)" == *"not an address of this machine"* ]] || fail "no clear word on --interface"
 
 tavolex --symbols "$work/symbols.png" || fail "the contact sheet exited with $?"
 [ -s "$work/symbols.png" ] || fail "no contact sheet"
@@ -46,6 +62,7 @@ if command -v xvfb-run >/dev/null; then
   rm -f "$work/portrait.png" "$work/landscape.png"
   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" xvfb-run -a -s "-screen 0 1024x768x24" "$tavolex_bin" "${keep_here[@]}" --script "$work/good.txt" ||
     fail "windowed run exited with $?"
+  [ "$(png_size "$work/portrait.png")" = "640x960" ] || fail "windowed portrait is $(png_size "$work/portrait.png")"
   [ "$(png_size "$work/landscape.png")" = "480x320" ] || fail "windowed landscape is $(png_size "$work/landscape.png")"
 fi
 echo "ok"

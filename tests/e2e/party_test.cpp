@@ -97,8 +97,9 @@ std::string lampIn(const fs::path& png) {
 }
 
 // Whether a 320x480 screenshot shows the menu: its plate's orange back arrow at the left.
-bool showsMenu(const fs::path& png) {
-    const Rgb c = colourAt(png, 45, 270);
+// Whether the orange back arrow of the menu's plate is at (x, y): (45, 270) on a 320x480 stage.
+bool showsMenu(const fs::path& png, int x = 45, int y = 270) {
+    const Rgb c = colourAt(png, x, y);
     return c.r > 200 && c.b < 120 && c.r - c.g > 40;
 }
 
@@ -175,16 +176,20 @@ protected:
     }
 
     // Starts tavolex on the phone's data folder with a UI script; the script's last step ends it.
+    // The scripts' coordinates are those of a 320x480 stage unless `size` names another.
     std::unique_ptr<TavoserveProcess> startApp(const fs::path& dataDir, const std::string& script,
+                                               const std::string& size = "320x480",
                                                const std::vector<std::string>& more = {}) {
         fs::path file = dataDir.parent_path() / (dataDir.filename().string() + "-script.txt");
         writeFile(file, script + "\nquit\n");
-        std::vector<std::string> args{"--headless", "--script", file.string(), "--interface", "127.0.0.1", "--group",
-                                      group, "--data-dir", dataDir.string()};
+        std::vector<std::string> args{"--headless", "--size", size, "--script", file.string(), "--interface",
+                                      "127.0.0.1", "--group", group, "--data-dir", dataDir.string()};
         args.insert(args.end(), more.begin(), more.end());
         return underTimeout(kAppSeconds, TAVOLEX_BIN, args);
     }
-    int runApp(const fs::path& dataDir, const std::string& script) { return startApp(dataDir, script)->wait(); }
+    int runApp(const fs::path& dataDir, const std::string& script, const std::string& size = "320x480") {
+        return startApp(dataDir, script, size)->wait();
+    }
 
     // Waits until the server has printed `count` lines other than pings; returns them all.
     std::vector<std::string> requests(std::size_t count) {
@@ -260,6 +265,9 @@ TEST_F(PartyTest, QueueSurvivesQuittingAndIsSentAfterTheNextStart) {
     fs::path data = phone("phone", "PXR_1", queuedRequests("PXR_1"));
     const auto queue = savedQueue(data / "user.xml");
     ASSERT_EQ(queue.size(), 4u);
+    // Quitting before the queue is restored, and after.
+    ASSERT_EQ(runApp(data, "wait 100"), 0);
+    EXPECT_EQ(savedQueue(data / "user.xml"), queue);
     ASSERT_EQ(runApp(data, "wait 1500"), 0);
     EXPECT_EQ(savedQueue(data / "user.xml"), queue);
 
@@ -286,9 +294,9 @@ TEST_F(PartyTest, TwoPhonesEachGetTheirOwnPong) {
 
 TEST_F(PartyTest, FirstStartAsksForANameAndLaterStartsShowTheMenu) {
     fs::path data = phone("phone");
-    // The name field sits at 30% of the stage height; the save arrow below the check box.
+    // The name field sits at 30% of the stage height; the save arrow at the bottom, right of the lamp.
     ASSERT_EQ(runApp(data, "wait 1200\nscreenshot " + (work / "first.png").string() +
-                               "\ntap 160 180\ntype Gustav\nwait 200\ntap 60 440\nwait 1300\nscreenshot " +
+                               "\ntap 160 180\ntype Gustav\nwait 200\ntap 130 435\nwait 1300\nscreenshot " +
                                (work / "saved.png").string()),
               0);
     EXPECT_FALSE(showsMenu(work / "first.png")) << colourAt(work / "first.png", 45, 270).text();
@@ -323,8 +331,8 @@ protected:
         writeFile(data / "user.xml", "<userdata><config><username>" + user +
                                          "</username><peeruser>PXR_7</peeruser><keepImages>true</keepImages>"
                                          "</config><queue></queue></userdata>");
-        auto app = startApp(data, "wait 1500\n" + script,
-                            {"--size", "640x960", "--camera", "pattern:2048x1536", "--pictures-dir",
+        auto app = startApp(data, "wait 1500\n" + script, "640x960",
+                            {"--camera", "pattern:2048x1536", "--pictures-dir",
                              pictures.string(), "--config", (work / "tavolex.conf").string()});
         // The relay answers on this loop while the phone runs.
         loop.runUntil([&] { return app->finished(); }, kAppSeconds * 1000.0);
@@ -448,6 +456,18 @@ TEST_F(PhotoPartyTest, AUserWithASlashInTheNameGetsAPhotoThrough) {
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(std::regex_match(files[0].filename().string(), std::regex("AC_DC_[0-9]{13}\\.jpg"))) << files[0];
     EXPECT_TRUE(printed("file\tAC/DC\t" + files[0].filename().string() + "\t" + files[0].filename().string()));
+}
+
+TEST_F(PartyTest, AFirstStartInLandscapeReachesTheMenuThroughTheSaveButton) {
+    fs::path data = phone("phone");
+    // At 480x320 the page is drawn smaller: the name line at 30 % of the height, the save
+    // arrow at the bottom right of the lamp; the menu's back arrow then shows at (139, 167).
+    ASSERT_EQ(runApp(data, "wait 1200\ntap 100 115\ntype Gustav\nwait 200\ntap 110 290\nwait 1300\nscreenshot " +
+                               (work / "menu.png").string() + "\nwait 100",
+                     "480x320"),
+              0);
+    EXPECT_TRUE(showsMenu(work / "menu.png", 139, 167)) << colourAt(work / "menu.png", 139, 167).text();
+    EXPECT_NE(readFile(data / "user.xml").find("<username>Gustav</username>"), std::string::npos);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include "support/TempDir.h"
 #include "platform/core/EventLoop.h"
 #include "platform/filesystem/File.h"
@@ -205,6 +206,32 @@ TEST_F(P2PClientTest, ReceiveDropsBadRecordsAndListenerErrorsAndGoesOn) {
     EXPECT_EQ(heard.records[1]->user(), std::nullopt);
     EXPECT_FALSE(throwOnce);
     EXPECT_EQ(loopErrors, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(P2PClientTest, AJoinThatFailsIsSaidOnceAndTriedAgainEverySecond) {
+    // An address of no interface here: the group cannot open its sockets.
+    platform::NetworkSettings::setInterfaceAddress("192.0.2.1");
+    ::testing::internal::CaptureStderr();
+    P2PClient client(group, "peer-a", "Anna");
+    loop.runUntil([] { return false; }, 2500);
+    // The interface comes up: the next try joins.
+    platform::NetworkSettings::setInterfaceAddress("127.0.0.1");
+    const bool joined = runUntil([&] {
+        try {
+            client.sendText("hello");
+            return true;
+        } catch (const std::logic_error&) {
+            return false;
+        }
+    });
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(joined);
+    EXPECT_EQ(err, std::string(program_invocation_short_name) + ": cannot join the peer group " + group +
+                       " on 192.0.2.1; trying again every second\n");
 }
 
 }  // namespace

@@ -1,14 +1,25 @@
 #include "platform/host/ScriptDriver.h"
 
 #include "platform/app/NativeApplication.h"
+#include "platform/display/Stage.h"
 #include "platform/host/ScriptError.h"
 #include "platform/host/SdlHost.h"
 
 #include <algorithm>
 #include <iostream>
+#include <sstream>
 #include <stdexcept>
 
 namespace platform {
+
+namespace {
+// A coordinate as the script wrote it: whole numbers without a fraction.
+std::string number(double v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+}
+}  // namespace
 
 ScriptDriver::ScriptDriver(SdlHost& host, UiScript script) : host_(host), script_(std::move(script)) {}
 
@@ -43,8 +54,28 @@ void ScriptDriver::next() {
     }
 }
 
+void ScriptDriver::checkOnStage(double x, double y) const {
+    // No finger can touch beyond the stage: a step there would test what no person can do.
+    const Stage& s = host_.stage();
+    if (x < 0 || y < 0 || x >= s.stageWidth() || y >= s.stageHeight())
+        throw std::runtime_error("(" + number(x) + ", " + number(y) + ") is outside the " +
+                                 std::to_string(s.stageWidth()) + "x" + std::to_string(s.stageHeight()) + " stage");
+}
+
 void ScriptDriver::run(const ScriptStep& step) {
     const auto& n = step.numbers;
+    switch (step.kind) {
+        case ScriptStep::Kind::Tap:
+        case ScriptStep::Kind::Press:
+        case ScriptStep::Kind::Move:
+        case ScriptStep::Kind::Release:
+        case ScriptStep::Kind::Hold: checkOnStage(n[0], n[1]); break;
+        case ScriptStep::Kind::Swipe:
+            checkOnStage(n[0], n[1]);
+            checkOnStage(n[2], n[3]);
+            break;
+        default: break;
+    }
     auto proceed = [this] { after(0, [this] { next(); }); };
     switch (step.kind) {
         case ScriptStep::Kind::Wait: after(n[0], [this] { next(); }); return;

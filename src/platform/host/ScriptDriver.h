@@ -11,8 +11,8 @@ namespace platform {
 class SdlHost;
 
 // Plays a UI script in real time through the host's input path, one step after the other.
-// At its end (or on `quit`) the application exits through EXITING; a step that fails stops
-// the application with status 2 and names the script's file and line.
+// At its end (or on `quit`) the application exits through EXITING; a step that fails (also a
+// touch off the stage) stops the application with status 2 and names the script's file and line.
 class ScriptDriver {
 public:
     ScriptDriver(SdlHost& host, UiScript script);
@@ -30,6 +30,8 @@ private:
     void next();
     void run(const ScriptStep& step);
     void swipe(const ScriptStep& step, double startedAt);
+    // Throws std::runtime_error for a point off the stage as it is now.
+    void checkOnStage(double x, double y) const;
     void finish();
     void fail(const ScriptStep& step, const std::string& reason);
 

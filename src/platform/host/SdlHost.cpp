@@ -6,9 +6,12 @@
 #include "platform/display/Stage.h"
 #include "platform/events/Keyboard.h"
 #include "platform/host/DisplayUnavailable.h"
+#include "platform/host/WindowLimits.h"
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +63,10 @@ bool isInvisibleDriver(const char* driver) {
     return !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
 }
 
+int scaled(int stagePixels, double zoom) {
+    return std::clamp(int(std::lround(stagePixels * zoom)), 1, WindowLimits::MAX_SIDE);
+}
+
 std::uint32_t charCodeFor(SDL_Keycode sym, Uint16 mod) {
     if (sym >= SDLK_a && sym <= SDLK_z) {
         bool upper = ((mod & KMOD_SHIFT) != 0) != ((mod & KMOD_CAPS) != 0);
@@ -92,8 +99,10 @@ SdlHost::SdlHost(EventLoop& loop, Stage& stage, Options options)
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             throw DisplayUnavailable();
         }
+        zoom_ = options_.zoom > 0 ? options_.zoom : options_.headless ? 1.0 : fittingZoom();
         window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                   stage.stageWidth(), stage.stageHeight(), SDL_WINDOW_RESIZABLE);
+                                   scaled(stage.stageWidth(), zoom_), scaled(stage.stageHeight(), zoom_),
+                                   SDL_WINDOW_RESIZABLE);
         if (!window_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     // Headless without the offscreen driver still runs, only without a window to show.
@@ -127,6 +136,7 @@ SdlHost::SdlHost(EventLoop& loop, Stage& stage, Options options)
 
     signals_.add(SIGINT);
     signals_.add(SIGTERM);
+    signals_.add(SIGHUP);
     waitForSignal();
 }
 
@@ -182,7 +192,7 @@ void SdlHost::handle(const SDL_Event& ev) {
         case SDL_WINDOWEVENT:
             switch (ev.window.event) {
                 case SDL_WINDOWEVENT_CLOSE: closeRequested(); break;
-                case SDL_WINDOWEVENT_SIZE_CHANGED: stage_.setStageSize(ev.window.data1, ev.window.data2); break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED: windowResized(ev.window.data1, ev.window.data2); break;
                 case SDL_WINDOWEVENT_EXPOSED: present(); break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED: nativeApplication().setActive(true); break;
                 case SDL_WINDOWEVENT_FOCUS_LOST: nativeApplication().setActive(false); break;
@@ -193,12 +203,12 @@ void SdlHost::handle(const SDL_Event& ev) {
         case SDL_MOUSEBUTTONUP:
             if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
             if (ev.type == SDL_MOUSEBUTTONDOWN)
-                pointerDown(ev.button.x, ev.button.y);
+                pointerDown(stageX(ev.button.x), stageY(ev.button.y));
             else
-                pointerUp(ev.button.x, ev.button.y);
+                pointerUp(stageX(ev.button.x), stageY(ev.button.y));
             break;
         case SDL_MOUSEMOTION:
-            if (ev.motion.which != SDL_TOUCH_MOUSEID) pointerMove(ev.motion.x, ev.motion.y);
+            if (ev.motion.which != SDL_TOUCH_MOUSEID) pointerMove(stageX(ev.motion.x), stageY(ev.motion.y));
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
@@ -213,7 +223,7 @@ void SdlHost::handle(const SDL_Event& ev) {
             }
             int w = 0, h = 0;
             SDL_GetWindowSize(window_, &w, &h);
-            double x = ev.tfinger.x * w, y = ev.tfinger.y * h;
+            double x = stageX(ev.tfinger.x * w), y = stageY(ev.tfinger.y * h);
             if (ev.type == SDL_FINGERDOWN) {
                 pointerDown(x, y);
             } else if (ev.type == SDL_FINGERMOTION) {
@@ -225,9 +235,16 @@ void SdlHost::handle(const SDL_Event& ev) {
             break;
         }
         case SDL_KEYDOWN:
+            if (ev.key.keysym.sym == SDLK_F2) {  // the desktop's way to turn the phone
+                turn();
+                break;
+            }
             keyDown(keyCodeFor(ev.key.keysym.sym), charCodeFor(ev.key.keysym.sym, ev.key.keysym.mod));
             break;
-        case SDL_KEYUP: keyUp(keyCodeFor(ev.key.keysym.sym), charCodeFor(ev.key.keysym.sym, ev.key.keysym.mod)); break;
+        case SDL_KEYUP:
+            if (ev.key.keysym.sym != SDLK_F2)
+                keyUp(keyCodeFor(ev.key.keysym.sym), charCodeFor(ev.key.keysym.sym, ev.key.keysym.mod));
+            break;
         case SDL_TEXTINPUT: text(ev.text.text); break;
         default: break;
     }
@@ -250,12 +267,39 @@ void SdlHost::keyUp(std::uint32_t keyCode, std::uint32_t charCode) { router_.key
 void SdlHost::text(const std::string& utf8) { router_.text(utf8); }
 
 void SdlHost::resize(int width, int height) {
-    if (!window_) {
-        stage_.setStageSize(width, height);
-        return;
-    }
-    SDL_SetWindowSize(window_, width, height);
+    stage_.setStageSize(width, height);
+    fitWindow();
+}
+
+void SdlHost::turn() {
+    stage_.setStageSize(stage_.stageHeight(), stage_.stageWidth());
+    // A turned window that would not fit the screen gets a smaller zoom.
+    if (window_ && !options_.headless) zoom_ = std::min(zoom_, fittingZoom());
+    fitWindow();
+}
+
+double SdlHost::fittingZoom() const {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return 1;
+    // Room is left for the window's frame; the zoom is a round figure, at most 1.
+    double fit = std::min({1.0, 0.9 * usable.w / stage_.stageWidth(), 0.9 * usable.h / stage_.stageHeight()});
+    return std::max(0.05, std::floor(fit * 20) / 20);
+}
+
+void SdlHost::fitWindow() {
+    offsetX_ = offsetY_ = 0;
+    if (!window_) return;
+    SDL_SetWindowSize(window_, scaled(stage_.stageWidth(), zoom_), scaled(stage_.stageHeight(), zoom_));
     pumpEvents();
+}
+
+void SdlHost::windowResized(int width, int height) {
+    const int w = stage_.stageWidth(), h = stage_.stageHeight();
+    if (width != scaled(w, zoom_) || height != scaled(h, zoom_))
+        zoom_ = std::max(1e-3, std::min(double(width) / w, double(height) / h));
+    offsetX_ = std::max(0, (width - scaled(w, zoom_)) / 2);
+    offsetY_ = std::max(0, (height - scaled(h, zoom_)) / 2);
+    present();
 }
 
 void SdlHost::screenshot(const std::string& path) { renderer_.writePng(stage_, path); }
@@ -278,7 +322,8 @@ void SdlHost::sendToBackground() {
 }
 
 void SdlHost::paint() {
-    int w = stage_.stageWidth(), h = stage_.stageHeight();
+    int w = scaled(stage_.stageWidth(), zoom_), h = scaled(stage_.stageHeight(), zoom_);
+    renderer_.setScale(zoom_);
     bool fresh = !image_ || cairo_image_surface_get_width(image_) != w || cairo_image_surface_get_height(image_) != h;
     if (!fresh && !renderer_.needsPaint(stage_)) return;
     if (fresh) {
@@ -300,7 +345,10 @@ void SdlHost::present() {
         cairo_image_surface_get_height(image_), 32, cairo_image_surface_get_stride(image_), SDL_PIXELFORMAT_ARGB8888);
     if (!source) return;
     SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-    SDL_BlitSurface(source, nullptr, target, nullptr);
+    SDL_Rect at{offsetX_, offsetY_, source->w, source->h};
+    // The bars beside a letterboxed stage.
+    if (target->w != source->w || target->h != source->h) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    SDL_BlitSurface(source, nullptr, target, &at);
     SDL_FreeSurface(source);
     SDL_UpdateWindowSurface(window_);
 }

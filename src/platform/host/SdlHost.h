@@ -25,10 +25,12 @@ class SdlHost {
 public:
     struct Options {
         bool headless = false;
+        // Window pixels per stage pixel; 0 fits the whole stage on the screen (1 headless).
+        double zoom = 0;
         std::string title = "tavolex";
     };
 
-    // The window takes the stage's size. Throws DisplayUnavailable when no window can open.
+    // The window shows the stage at the zoom. Throws DisplayUnavailable when no window can open.
     SdlHost(EventLoop& loop, Stage& stage, Options options);
     ~SdlHost();
     SdlHost(const SdlHost&) = delete;
@@ -44,8 +46,12 @@ public:
     bool keyDown(std::uint32_t keyCode, std::uint32_t charCode);
     void keyUp(std::uint32_t keyCode, std::uint32_t charCode);
     void text(const std::string& utf8);
-    // Asks for a new window size; the stage follows when the window has it.
+    // Gives the stage a new size (with its RESIZE); the window follows at the same zoom.
     void resize(int width, int height);
+    // Turns the phone, as a device turn does: the stage's width and height swap. F2 in the window.
+    void turn();
+    // Window pixels per stage pixel; resizing the window changes it and letterboxes the stage.
+    double zoom() const { return zoom_; }
     // Writes the stage as it is now; throws std::runtime_error when the file cannot be written.
     void screenshot(const std::string& path);
 
@@ -53,6 +59,8 @@ public:
     void pumpEvents();
     // Paints the stage if anything on it changed, and shows the result.
     void paint();
+
+    Stage& stage() { return stage_; }
 
     // How many times the stage was painted (a still stage is painted once).
     std::uint64_t paintCount() const { return paints_; }
@@ -63,6 +71,15 @@ private:
     void sendToBackground();
     void present();
     void waitForSignal();
+    // The zoom at which the stage fits the screen's usable area, at most 1.
+    double fittingZoom() const;
+    // Sizes the window for the stage at the zoom.
+    void fitWindow();
+    // The window's size changed: the largest zoom that shows the whole stage, centred.
+    void windowResized(int width, int height);
+    // Window pixels to stage pixels.
+    double stageX(double windowX) const { return (windowX - offsetX_) / zoom_; }
+    double stageY(double windowY) const { return (windowY - offsetY_) / zoom_; }
 
     EventLoop& loop_;
     Stage& stage_;
@@ -74,6 +91,8 @@ private:
     std::int64_t primaryFinger_ = -1;
     bool fingerDown_ = false;
     std::uint64_t paints_ = 0;
+    double zoom_ = 1;
+    int offsetX_ = 0, offsetY_ = 0;  // where the stage's corner sits in the window
     std::optional<int> exitCode_;
     asio::signal_set signals_;
 };

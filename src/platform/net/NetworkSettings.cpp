@@ -3,6 +3,8 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -27,6 +29,18 @@ void NetworkSettings::setInterfaceAddress(const std::string& address) {
 }
 
 const std::string& NetworkSettings::interfaceAddress() { return chosenAddress(); }
+
+bool NetworkSettings::isLocalAddress(const asio::ip::address_v4& address) {
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = 0;
+    at.sin_addr.s_addr = htonl(address.to_uint());
+    bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0;
+    ::close(fd);
+    return bound;
+}
 
 std::vector<asio::ip::address_v4> NetworkSettings::interfaces() {
     if (!chosenAddress().empty()) return {asio::ip::make_address_v4(chosenAddress())};

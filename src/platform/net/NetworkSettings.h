@@ -14,6 +14,8 @@ public:
     // Throws std::invalid_argument unless `address` is empty or a unicast IPv4 address.
     static void setInterfaceAddress(const std::string& address);
     static const std::string& interfaceAddress();
+    // Whether this machine can send from `address` (a socket can be bound to it).
+    static bool isLocalAddress(const asio::ip::address_v4& address);
 
     // The chosen address, or the LAN interfaces that are up and can multicast, or the
     // loopback address when there are none.

@@ -123,21 +123,22 @@ void DamageTracker::settle(Node& n, const DisplayObject& d) {
 
 void DamageTracker::measureRoot(const Stage& stage) {
     root_ = std::make_unique<Node>();
-    measure(*root_, stage, Matrix{}, 1.0, PaintRules::clipUsable(stage));
+    measure(*root_, stage, Matrix{scale_, 0, 0, scale_, 0, 0}, 1.0, PaintRules::clipUsable(stage));
     // The background belongs to the stage's own content.
     Rectangle surface{0, 0, double(width_), double(height_)};
     root_->own = root_->own.united(surface);
     root_->bounds = root_->bounds.united(surface);
 }
 
-void DamageTracker::update(const Stage& stage, int width, int height, DamageRegion& damage) {
-    bool sameStage = root_ && sameObject(*root_, stage) && width == width_ && height == height_;
+void DamageTracker::update(const Stage& stage, int width, int height, DamageRegion& damage, double scale) {
+    bool sameStage = root_ && sameObject(*root_, stage) && width == width_ && height == height_ && scale == scale_;
     if (!sameStage || root_->content != stage.contentStamp() || root_->shown != PaintRules::clipUsable(stage) ||
         (root_->holdsImages && PaintRules::offscreen(stage) && stage.changed())) {
         // A new stage or surface, its colour, size, clip or filtered image: all of it.
         forget();
         width_ = width;
         height_ = height;
+        scale_ = scale;
         measureRoot(stage);
         damage.addAll();
         return;

@@ -43,10 +43,10 @@ public:
     DamageTracker(const DamageTracker&) = delete;
     DamageTracker& operator=(const DamageTracker&) = delete;
 
-    // Adds to `damage` what changed since the last update, for a surface of width x height,
-    // and remembers the tree as it is now. The first update, one for another stage or surface
-    // size, and one after forget() damage everything.
-    void update(const Stage& stage, int width, int height, DamageRegion& damage);
+    // Adds to `damage` what changed since the last update, for a surface of width x height
+    // that shows the stage at `scale`, and remembers the tree as it is now. The first update,
+    // one for another stage, surface size or scale, and one after forget() damage everything.
+    void update(const Stage& stage, int width, int height, DamageRegion& damage, double scale = 1);
     void forget();
     // Whether pixels of a bitmap shown at the last update changed since.
     bool bitmapsChanged() const;
@@ -69,6 +69,7 @@ private:
     std::unique_ptr<Node> root_;
     std::unordered_set<Node*> watched_;  // nodes that show bitmaps
     int width_ = 0, height_ = 0;
+    double scale_ = 1;
 };
 
 }  // namespace platform

@@ -52,7 +52,8 @@ void Renderer::markLastFrame(cairo_surface_t* target) {
     }
 }
 
-void Renderer::paintTree(cairo_t* cr, const Stage& stage, FilterCache* cache, const DamageRegion* damage) {
+void Renderer::paintTree(cairo_t* cr, const Stage& stage, FilterCache* cache, const DamageRegion* damage,
+                         double scale) {
     std::uint32_t c = stage.color();
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgb(cr, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0);
@@ -62,6 +63,7 @@ void Renderer::paintTree(cairo_t* cr, const Stage& stage, FilterCache* cache, co
         cairo_paint(cr);
     }
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    if (scale != 1) cairo_scale(cr, scale, scale);
     TreePainter painter(cr, effects_, cache, nullptr);
     if (damage && tracker_.root()) painter.limitTo(*damage, *tracker_.root());
     painter.paintRoot(stage, nullptr);
@@ -72,7 +74,7 @@ void Renderer::paintStage(cairo_surface_t* target, const Stage& stage) {
     const bool whole = !holdsLastFrame(target) || !prepareScratch(target);
     if (whole) tracker_.forget();
     damage_ = DamageRegion(w, h);
-    tracker_.update(stage, w, h, damage_);
+    tracker_.update(stage, w, h, damage_, scale_);
     damage_.simplify();
     paintedGeneration_ = DisplayObject::generation();
     markLastFrame(target);
@@ -81,7 +83,7 @@ void Renderer::paintStage(cairo_surface_t* target, const Stage& stage) {
     cache_.beginPaint();
     if (whole) {
         cairo_t* cr = cairo_create(target);
-        paintTree(cr, stage, &cache_, nullptr);
+        paintTree(cr, stage, &cache_, nullptr, scale_);
         cairo_destroy(cr);
     } else {
         repaintDamage(target, stage);
@@ -107,7 +109,7 @@ bool Renderer::prepareScratch(cairo_surface_t* target) {
 
 void Renderer::repaintDamage(cairo_surface_t* target, const Stage& stage) {
     cairo_t* cr = cairo_create(scratch_);
-    paintTree(cr, stage, &cache_, &damage_);
+    paintTree(cr, stage, &cache_, &damage_, scale_);
     cairo_destroy(cr);
     cairo_surface_flush(scratch_);
     cairo_surface_flush(target);
@@ -128,7 +130,7 @@ void Renderer::writePng(const Stage& stage, const std::string& path) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, stage.stageWidth()),
                                                     std::max(1, stage.stageHeight()));
     cairo_t* cr = cairo_create(s);
-    paintTree(cr, stage, nullptr, nullptr);
+    paintTree(cr, stage, nullptr, nullptr, 1);
     cairo_destroy(cr);
     cairo_status_t status = cairo_surface_write_to_png(s, path.c_str());
     cairo_surface_destroy(s);

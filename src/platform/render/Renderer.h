@@ -29,10 +29,15 @@ public:
 
     ~Renderer();
 
+    // Stage pixels to surface pixels for paintStage: the tree is drawn at that size, not
+    // scaled as a picture, so that it stays sharp. 1 unless the host zooms.
+    void setScale(double scale) { scale_ = scale; }
+    double scale() const { return scale_; }
+
     // Whether anything on the stage changed since the last paint.
     bool needsPaint(const Stage& stage) const;
     // Paints the stage (background colour, then the tree) onto an image surface of the
-    // stage's size. A surface that still holds this renderer's last frame is painted again
+    // stage's size times the scale. A surface that still holds this renderer's last frame is painted again
     // only where something changed; any other surface is painted whole.
     void paintStage(cairo_surface_t* target, const Stage& stage);
     // The device rectangles the last paintStage painted (none when nothing changed).
@@ -53,7 +58,8 @@ public:
 private:
     // Background and tree; with `cache` the images are reused and the changed flags settled.
     // With `damage` only what lies in it is painted.
-    void paintTree(cairo_t* cr, const Stage& stage, FilterCache* cache, const DamageRegion* damage);
+    void paintTree(cairo_t* cr, const Stage& stage, FilterCache* cache, const DamageRegion* damage,
+                   double scale);
     // Whether `target` holds what this renderer painted last, untouched by another paint.
     bool holdsLastFrame(cairo_surface_t* target) const;
     void markLastFrame(cairo_surface_t* target);
@@ -71,6 +77,7 @@ private:
     // Where damage is painted, whole rows at a time, before its rectangles go to the frame.
     cairo_surface_t* scratch_ = nullptr;
     std::uint64_t paintedGeneration_ = 0;
+    double scale_ = 1;
     const std::uint64_t id_;     // tells this renderer's frames from another's
     std::uint64_t frames_ = 0;   // frames painted; the last one is marked on its surface
 };

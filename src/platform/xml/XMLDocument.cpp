@@ -30,11 +30,6 @@ void appendUtf8(std::string& out, std::uint32_t cp) {
     }
 }
 
-bool isXmlChar(std::uint32_t cp) {
-    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
-           (cp >= 0x10000 && cp <= 0x10FFFF);
-}
-
 // A character reference's code point, or none when it is malformed or names no XML character.
 std::optional<std::uint32_t> parseCharRef(std::string_view ref) {
     int base = 10;
@@ -44,7 +39,7 @@ std::optional<std::uint32_t> parseCharRef(std::string_view ref) {
     }
     std::uint32_t cp = 0;
     auto [end, ec] = std::from_chars(ref.data(), ref.data() + ref.size(), cp, base);
-    if (ref.empty() || ec != std::errc() || end != ref.data() + ref.size() || !isXmlChar(cp)) return std::nullopt;
+    if (ref.empty() || ec != std::errc() || end != ref.data() + ref.size() || !XMLNode::isChar(cp)) return std::nullopt;
     return cp;
 }
 

@@ -13,11 +13,39 @@ bool isNameStart(unsigned char c) {
 
 bool isNameChar(unsigned char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
+// The length of the well-formed UTF-8 sequence at the start of `s` and its code point; 0 when
+// the bytes there are no such sequence.
+std::size_t utf8At(std::string_view s, std::uint32_t& cp) {
+    auto b = static_cast<unsigned char>(s[0]);
+    std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || n > s.size()) return 0;
+    cp = n == 1 ? b : b & (0x7Fu >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        auto c = static_cast<unsigned char>(s[k]);
+        if ((c & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    return n;
+}
+
 // Attribute values also escape the white space that attribute normalisation would turn
 // into spaces, and text escapes carriage returns that line-end handling would drop, so both
-// come back unchanged when the text is parsed again.
+// come back unchanged when the text is parsed again. Characters XML cannot hold (NUL and the
+// other control characters, U+FFFE, U+FFFF, surrogates) are left out: written, they would
+// make the whole document unreadable.
 void escape(std::string& out, std::string_view s, bool attribute) {
-    for (char c : s) {
+    for (std::size_t i = 0; i < s.size();) {
+        std::uint32_t cp = 0;
+        if (std::size_t n = utf8At(s.substr(i), cp); n > 1) {
+            if (XMLNode::isChar(cp)) out.append(s.substr(i, n));
+            i += n;
+            continue;
+        } else if (n == 0) {
+            out += s[i++];  // not UTF-8: passed on as it is, as the reader takes it
+            continue;
+        }
+        const char c = s[i++];
+        if (!XMLNode::isChar(static_cast<unsigned char>(c))) continue;
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;

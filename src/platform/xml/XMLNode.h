@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,11 @@ public:
     static XMLNodePtr create(XMLNodeType type, std::string value);
     // Whether `name` can be written as an element or attribute name.
     static bool isName(std::string_view name);
+    // Whether XML 1.0 can hold the code point at all (as text or as a character reference).
+    static bool isChar(std::uint32_t cp) {
+        return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
+               (cp >= 0x10000 && cp <= 0x10FFFF);
+    }
 
     XMLNodeType nodeType() const { return type_; }
     // The element's name; empty for a text node and for a document.

@@ -1,13 +1,17 @@
 #include "utils/p2p/P2PClient.h"
 
+#include "platform/core/EventLoop.h"
 #include "platform/filesystem/FileStream.h"
+#include "platform/net/NetworkSettings.h"
 #include "utils/p2p/P2PObjectFactory.h"
 #include "utils/p2p/events/P2PEvent.h"
 
+#include <cerrno>
+#include <iostream>
 #include <stdexcept>
 
 P2PClient::P2PClient(const std::string& group, std::string user, std::string userName)
-    : _specs(group), _user(std::move(user)), _userName(std::move(userName)) {
+    : _specs(group), _user(std::move(user)), _userName(std::move(userName)), _groupName(group) {
     _connection.connect(platform::NetConnection::SERVERLESS);
     // The status comes on a later turn, so listening after the call is in time.
     _connection.addEventListener(platform::NetStatusEvent::NET_STATUS, this, &P2PClient::statusHandler);
@@ -24,8 +28,34 @@ void P2PClient::statusHandler(platform::NetStatusEvent& e) {
         _group = std::make_unique<platform::NetGroup>(_connection, _specs.groupspecWithoutAuthorizations());
         _group->addEventListener(platform::NetStatusEvent::NET_STATUS, this, &P2PClient::statusHandler);
     } else if (_group && e.target() == _group.get()) {
-        if (e.info.code == "NetGroup.SendTo.Notify") receive(e);
+        if (e.info.code == "NetGroup.SendTo.Notify") {
+            receive(e);
+        } else if (e.info.code == "NetGroup.Neighbor.Disconnect") {
+            platform::NetStatusEvent left(platform::NetStatusEvent::NET_STATUS, false, false, e.info);
+            dispatchEvent(left);
+        } else if (e.info.code == "NetGroup.Connect.Failed") {
+            joinFailed();
+        }
     }
+}
+
+void P2PClient::joinFailed() {
+    if (!_joinFailureSaid) {
+        const std::string& at = platform::NetworkSettings::interfaceAddress();
+        // The client serves both programs: the message names the one that runs.
+        std::cerr << program_invocation_short_name << ": cannot join the peer group " << _groupName << " on "
+                  << (at.empty() ? std::string("the LAN interfaces") : at) << "; trying again every second\n";
+        _joinFailureSaid = true;
+    }
+    // The group is dropped on a later turn, not inside its own report.
+    std::weak_ptr<void> alive = lifeToken();
+    platform::EventLoop::current().setTimeout(
+        [this, alive] {
+            if (alive.expired()) return;
+            _group = std::make_unique<platform::NetGroup>(_connection, _specs.groupspecWithoutAuthorizations());
+            _group->addEventListener(platform::NetStatusEvent::NET_STATUS, this, &P2PClient::statusHandler);
+        },
+        kJoinRetryMs);
 }
 
 void P2PClient::receive(const platform::NetStatusEvent& e) {
@@ -37,6 +67,7 @@ void P2PClient::receive(const platform::NetStatusEvent& e) {
         if (!record) return;
         P2PEvent event(record->type() == P2PObjectFactory::TYPE_FILE ? P2PEvent::FILE_RECEIVED : P2PEvent::MESSAGE_RECEIVED,
                        record);
+        event.setNeighbour(e.info.peerID);
         dispatchEvent(event);
     } catch (const std::exception&) {
     }

@@ -16,8 +16,10 @@
 // The link to the party's peer group. It connects and joins the group by itself, stamps its
 // user name on every record it posts, and turns each record received from the group into a
 // P2PEvent: "messageFromPeer" for a text record, "fileFromPeer" for a file. It filters
-// nothing; the record's receip says whom it is for. Beacons and links use the interfaces of
-// platform::NetworkSettings.
+// nothing; the record's receip says whom it is for. A neighbour that leaves is reported as the
+// group's NetStatusEvent "NetGroup.Neighbor.Disconnect" (info.peerID). A join that fails is
+// said once on standard error and tried again every second. Beacons and links use the
+// interfaces of platform::NetworkSettings.
 class P2PClient : public platform::EventDispatcher {
 public:
     static inline const std::string MULTICAST_ADDRESS = "225.225.0.1:30303";
@@ -39,7 +41,10 @@ public:
     void setUserName(std::string userName) { _userName = std::move(userName); }
 
 private:
+    static constexpr double kJoinRetryMs = 1000;
+
     void statusHandler(platform::NetStatusEvent& e);
+    void joinFailed();
     void receive(const platform::NetStatusEvent& e);
     void post(const P2PMessage& record);
 
@@ -48,4 +53,6 @@ private:
     std::unique_ptr<platform::NetGroup> _group;
     std::string _user;
     std::string _userName;
+    bool _joinFailureSaid = false;
+    std::string _groupName;
 };

@@ -1,3 +1,4 @@
+#include "support/TempDir.h"
 #include "platform/core/EventLoop.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
@@ -306,7 +307,8 @@ TEST_F(Render, CachedFilteredImagesMatchAFreshPaintAfterEveryKindOfChange) {
 
 TEST_F(Render, WritesThePngOfTheStage) {
     stage.addChild(rect(0, 0, 32, 64, 0x123456));
-    auto path = std::filesystem::temp_directory_path() / ("render-test-" + std::to_string(::getpid()) + ".png");
+    TempDir dir;
+    auto path = dir / "stage.png";
     renderer.writePng(stage, path.string());
     cairo_surface_t* png = cairo_image_surface_create_from_png(path.string().c_str());
     ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
@@ -314,7 +316,6 @@ TEST_F(Render, WritesThePngOfTheStage) {
     EXPECT_EQ(read.width(), 64);
     EXPECT_EQ(read.getPixel32(10, 10) & 0xffffff, 0x123456u);
     EXPECT_EQ(read.getPixel32(40, 10) & 0xffffff, 0xffffffu);
-    std::filesystem::remove(path);
     EXPECT_TRUE(renderer.needsPaint(stage));  // a picture is not a frame
     EXPECT_THROW(renderer.writePng(stage, "/nonexistent-dir/x.png"), std::runtime_error);
 }
@@ -414,6 +415,38 @@ TEST(BitmapPixels, DrawWithSmoothingResamplesTheBitmapsOfATree) {
     }
     EXPECT_EQ(greySampled, 0);
     EXPECT_EQ(greySmooth, 28);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Render, AScaledStageIsDrawnAtTheScaledSizeAndRepaintsItsDamageExactly) {
+    auto square = rect(10, 10, 20, 20, 0xff0000);
+    stage.addChild(square);
+    renderer.setScale(0.5);
+    auto out = make<BitmapData>(32, 32, false, 0);
+    renderer.paintStage(out->surface(), stage);
+    cairo_surface_mark_dirty(out->surface());
+    // Drawn at half size, edges on whole pixels stay sharp: no blend of a shrunk picture.
+    EXPECT_EQ(out->getPixel32(5, 5) & 0xffffff, 0xff0000u);
+    EXPECT_EQ(out->getPixel32(14, 14) & 0xffffff, 0xff0000u);
+    EXPECT_EQ(out->getPixel32(4, 5) & 0xffffff, 0xffffffu);
+    EXPECT_EQ(out->getPixel32(15, 14) & 0xffffff, 0xffffffu);
+
+    // Moved, the square is painted again only where it was and is; the frame equals a full paint.
+    square->setX(31);
+    renderer.paintStage(out->surface(), stage);
+    cairo_surface_mark_dirty(out->surface());
+    EXPECT_FALSE(renderer.damaged().empty());
+    Renderer fresh;
+    fresh.setScale(0.5);
+    auto whole = make<BitmapData>(32, 32, false, 0);
+    fresh.paintStage(whole->surface(), stage);
+    cairo_surface_mark_dirty(whole->surface());
+    EXPECT_TRUE(samePixels(*out, *whole));
+    EXPECT_EQ(out->getPixel32(5, 5) & 0xffffff, 0xffffffu);
+    EXPECT_EQ(out->getPixel32(25, 5) & 0xffffff, 0xff0000u);  // the drawing starts 10 px into the shape
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "support/TempDir.h"
 #include "platform/app/NativeApplication.h"
 #include "platform/core/EventLoop.h"
 #include "platform/display/Sprite.h"
@@ -60,10 +61,10 @@ private:
 
 class HeadlessHost : public ::testing::Test {
 protected:
-    explicit HeadlessHost(EventLoop::ClockKind clock = EventLoop::ClockKind::Manual) : loop(clock) {
+    explicit HeadlessHost(EventLoop::ClockKind clock = EventLoop::ClockKind::Manual, double zoom = 0) : loop(clock) {
         stage->addChild(a);
         stage->addChild(b);
-        host = std::make_unique<SdlHost>(loop, *stage, SdlHost::Options{true});
+        host = std::make_unique<SdlHost>(loop, *stage, SdlHost::Options{true, zoom});
     }
 
     static void push(SDL_Event ev) { ASSERT_EQ(SDL_PushEvent(&ev), 1) << SDL_GetError(); }
@@ -209,7 +210,8 @@ TEST_F(HeadlessHost, ResizeFollowsTheWindowAndScreenshotsHaveTheStagesSize) {
     host->resize(480, 320);
     EXPECT_EQ(resizes, (std::vector<std::pair<int, int>>{{480, 320}}));
 
-    auto path = (std::filesystem::path(::testing::TempDir()) / "host-resized.png").string();
+    TempDir dir;
+    auto path = (dir / "host-resized.png").string();
     host->screenshot(path);
     EXPECT_EQ(pngSize(path), std::make_pair(480, 320));
     EXPECT_THROW(host->screenshot("/nonexistent/dir/x.png"), std::runtime_error);
@@ -224,6 +226,55 @@ TEST_F(HeadlessHost, AStillStageIsPaintedOnceAndAgainOnlyAfterAChange) {
     host->resize(400, 400);
     loop.advance(100);
     EXPECT_EQ(host->paintCount(), 3u);
+}
+
+class ZoomedHost : public HeadlessHost {
+protected:
+    ZoomedHost() : HeadlessHost(EventLoop::ClockKind::Manual, 0.5) {}
+};
+
+TEST_F(ZoomedHost, TheWindowShowsTheStageAtTheZoomAndTouchesLandOnStagePixels) {
+    std::vector<std::string> clicks;
+    for (auto* s : {a.get(), b.get()})
+        s->addEventListener(MouseEvent::CLICK, [&clicks, s](Event&) { clicks.push_back(s->name()); });
+    EXPECT_EQ(host->zoom(), 0.5);
+    // Window (125, 25) is stage (250, 50): box b, not box a under the same window pixel.
+    push(mouseButton(SDL_MOUSEBUTTONDOWN, 125, 25));
+    push(mouseButton(SDL_MOUSEBUTTONUP, 125, 25));
+    host->pumpEvents();
+    EXPECT_EQ(clicks, std::vector<std::string>{"b"});
+
+    // The stage is painted at the zoomed size, not shrunk from a full-size picture.
+    loop.advance(100);
+    EXPECT_EQ(host->paintCount(), 1u);
+    TempDir dir;
+    host->screenshot((dir / "stage.png").string());
+    EXPECT_EQ(pngSize((dir / "stage.png").string()), std::make_pair(320, 480)) << "a screenshot is the stage";
+}
+
+TEST_F(ZoomedHost, AResizedWindowChangesTheZoomAndLetterboxesWhileTurningSwapsTheStage) {
+    std::vector<std::pair<int, int>> resizes;
+    stage->addEventListener(Event::RESIZE, [&](Event&) { resizes.emplace_back(stage->stageWidth(), stage->stageHeight()); });
+    std::vector<std::string> clicks;
+    b->addEventListener(MouseEvent::CLICK, [&clicks](Event&) { clicks.push_back("b"); });
+
+    // A window of 400x480 shows the 320x480 stage at zoom 1, 40 px in from each side.
+    SDL_Event grown = windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED);
+    grown.window.data1 = 400;
+    grown.window.data2 = 480;
+    push(grown);
+    host->pumpEvents();
+    EXPECT_EQ(host->zoom(), 1);
+    EXPECT_TRUE(resizes.empty()) << "the stage keeps its size";
+    push(mouseButton(SDL_MOUSEBUTTONDOWN, 40 + 250, 50));
+    push(mouseButton(SDL_MOUSEBUTTONUP, 40 + 250, 50));
+    host->pumpEvents();
+    EXPECT_EQ(clicks, std::vector<std::string>{"b"});
+
+    host->turn();
+    EXPECT_EQ(resizes, (std::vector<std::pair<int, int>>{{480, 320}}));
+    host->turn();
+    EXPECT_EQ(resizes, (std::vector<std::pair<int, int>>{{480, 320}, {320, 480}}));
 }
 
 class RunningHost : public HeadlessHost {
@@ -263,8 +314,8 @@ TEST_F(RunningHost, AScriptDrivesTheInputAndEndsWithExiting) {
     a->addEventListener(MouseEvent::MOUSE_DOWN, [&](Event&) { holdStart = loop.now(); });
     a->addEventListener(MouseEvent::MOUSE_UP, [&](Event&) { holdEnd = loop.now(); });
 
-    auto shot = (std::filesystem::path(::testing::TempDir()) / "host-script.png").string();
-    std::filesystem::remove(shot);
+    TempDir dir;
+    auto shot = (dir / "host-script.png").string();
     int code = play("tap 250 50\n"
                     "swipe 50 50 250 50 60\n"
                     "key menu\n"
@@ -291,6 +342,24 @@ TEST_F(RunningHost, AFailingStepStopsWithStatusTwoNamingTheLine) {
     EXPECT_EQ(err.rfind("tavolex: t.txt:2: ", 0), 0u) << err;
     EXPECT_EQ(exiting, 0);
 }
+
+class OffStageStep : public RunningHost, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OffStageStep, IsAScriptErrorAsNoFingerCanTouchThere) {
+    int pressed = 0;
+    stage->addEventListener(MouseEvent::MOUSE_DOWN, [&](Event&) { ++pressed; });
+    ::testing::internal::CaptureStderr();
+    int code = play(std::string("tap 319 479\nresize 480 320\n") + GetParam() + "\n");
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, ScriptDriver::FAILURE_EXIT_CODE);
+    EXPECT_EQ(err.rfind("tavolex: t.txt:3: ", 0), 0u) << err;
+    EXPECT_NE(err.find("outside the 480x320 stage"), std::string::npos) << err;
+    EXPECT_EQ(pressed, 1) << "only the first tap reached the stage";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTouchStep, OffStageStep,
+                         ::testing::Values("tap 480 10", "press 10 320", "move -1 10", "release 10 -0.5",
+                                           "hold 500 10 20", "swipe 10 10 10 400 30"));
 
 TEST_F(RunningHost, QuitEndsTheScriptEarly) {
     std::vector<std::uint32_t> keys;

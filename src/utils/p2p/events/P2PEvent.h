@@ -19,9 +19,13 @@ public:
 
     const P2PMessagePtr& message() const { return _message; }
     void setMessage(P2PMessagePtr message) { _message = std::move(message); }
+    // For a received record: the group member it came through; empty otherwise.
+    const std::string& neighbour() const { return _neighbour; }
+    void setNeighbour(std::string neighbour) { _neighbour = std::move(neighbour); }
 
     std::string toString() const override { return "[P2PEvent type=\"" + type() + "\"]"; }
 
 private:
     P2PMessagePtr _message;
+    std::string _neighbour;
 };
