@@ -50,10 +50,18 @@ void JpegCompression::guarded(Step&& step) {
 }
 
 void JpegCompression::writeScanline() {
-    // A short pixel buffer fills what it can; the rest of the row keeps the previous row's bytes.
-    std::size_t n = std::min(rowBytes_, pixels_.bytesAvailable());
-    pixels_.readRaw(row_, n);
-    argbRowToRgb(row_, rowBytes_ / 4);
+    const std::size_t available = pixels_.bytesAvailable();
+    const bool lastRow = cinfo_.next_scanline + 1 >= cinfo_.image_height;
+    if (available >= (lastRow ? rowBytes_ : 2 * rowBytes_)) {
+        // A whole row is packed straight from the pixel buffer into the row buffer.
+        argbRowToRgb(pixels_.data() + pixels_.position(), row_, rowBytes_ / 4);
+        pixels_.setPosition(pixels_.position() + rowBytes_);
+    } else {
+        // A short pixel buffer fills what it can; the rest of the row keeps the previous row's
+        // bytes. The row before a short one goes this way too, so that its bytes are all there.
+        pixels_.readRaw(row_, std::min(rowBytes_, available));
+        argbRowToRgb(row_, row_, rowBytes_ / 4);
+    }
     guarded([this] {
         JSAMPROW rows[1] = {row_};
         jpeg_write_scanlines(&cinfo_, rows, 1);
