@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 using namespace platform;
@@ -97,7 +98,8 @@ void BM_StartUpToFirstPaintedMenu(benchmark::State& state) {
 BENCHMARK(BM_StartUpToFirstPaintedMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // One frame of the menu scene once every cloud drifts: the frame's work (clouds, sun,
-// tweens) and its paint.
+// tweens) and its paint. Also reports the frame against a copy of the whole frame timed in
+// turns with it (the yardstick a busy machine slows alike) and the share of the frame repainted.
 void BM_MenuFrameWithTenClouds(benchmark::State& state) {
     Environment env;
     EventLoop loop(EventLoop::ClockKind::Manual);
@@ -105,7 +107,9 @@ void BM_MenuFrameWithTenClouds(benchmark::State& state) {
     shell.start(loop);
     loop.advance(6000);  // all ten clouds in, the fade-ins done
     shell.paint();
-    std::vector<double> ms;
+    std::vector<double> ms, copies;
+    std::vector<std::uint8_t> copy(std::size_t(kWidth) * kHeight * 4);
+    double damaged = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         loop.advance(kFrameMs);
@@ -114,8 +118,17 @@ void BM_MenuFrameWithTenClouds(benchmark::State& state) {
         double elapsed = std::chrono::duration<double>(t1 - t0).count();
         state.SetIterationTime(elapsed);
         ms.push_back(elapsed * 1000);
+        for (const auto& r : shell.renderer.damaged()) damaged += double(r.width) * r.height;
+        // The yardstick, in the same run: one copy of the whole frame.
+        auto c0 = std::chrono::steady_clock::now();
+        std::memcpy(copy.data(), cairo_image_surface_get_data(shell.target), copy.size());
+        benchmark::ClobberMemory();
+        copies.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - c0).count());
     }
     reportMedian(state, ms);
+    state.counters["frame_copy_ms"] = median(copies);
+    state.counters["frame_in_copies"] = median(ms) / median(copies);
+    state.counters["damaged_share"] = damaged / double(state.iterations()) / (double(kWidth) * kHeight);
 }
 BENCHMARK(BM_MenuFrameWithTenClouds)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
 
