@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 namespace platform {
 
@@ -183,7 +184,16 @@ void SdlHost::handle(const SDL_Event& ev) {
             switch (ev.window.event) {
                 case SDL_WINDOWEVENT_CLOSE: closeRequested(); break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED: stage_.setStageSize(ev.window.data1, ev.window.data2); break;
-                case SDL_WINDOWEVENT_EXPOSED: present(); break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                    shown_ = true;
+                    paint();
+                    present(nullptr);
+                    break;
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED: shown_ = true; break;
+                case SDL_WINDOWEVENT_HIDDEN:
+                case SDL_WINDOWEVENT_MINIMIZED: shown_ = false; break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED: nativeApplication().setActive(true); break;
                 case SDL_WINDOWEVENT_FOCUS_LOST: nativeApplication().setActive(false); break;
                 default: break;
@@ -278,6 +288,8 @@ void SdlHost::sendToBackground() {
 }
 
 void SdlHost::paint() {
+    // Nobody can see the window: frames and timers go on, the painting waits for it to return.
+    if (!shown_) return;
     int w = stage_.stageWidth(), h = stage_.stageHeight();
     bool fresh = !image_ || cairo_image_surface_get_width(image_) != w || cairo_image_surface_get_height(image_) != h;
     if (!fresh && !renderer_.needsPaint(stage_)) return;
@@ -287,22 +299,37 @@ void SdlHost::paint() {
     }
     renderer_.paintStage(image_, stage_);
     ++paints_;
-    present();
+    present(fresh ? nullptr : &renderer_.damaged());
 }
 
-void SdlHost::present() {
+void SdlHost::present(const std::vector<cairo_rectangle_int_t>* rects) {
     if (!window_ || !image_) return;
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (!target) return;
+    // A new window surface holds nothing of the frames before.
+    if (target != presentedTo_) rects = nullptr;
+    presentedTo_ = target;
+    if (rects && rects->empty()) return;
     cairo_surface_flush(image_);
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
         cairo_image_surface_get_data(image_), cairo_image_surface_get_width(image_),
         cairo_image_surface_get_height(image_), 32, cairo_image_surface_get_stride(image_), SDL_PIXELFORMAT_ARGB8888);
     if (!source) return;
     SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-    SDL_BlitSurface(source, nullptr, target, nullptr);
+    if (!rects) {
+        SDL_BlitSurface(source, nullptr, target, nullptr);
+        SDL_UpdateWindowSurface(window_);
+    } else {
+        // Only what changed goes to the window; the rest of its surface still shows the last frame.
+        std::vector<SDL_Rect> changed;
+        for (const auto& r : *rects) {
+            SDL_Rect area{r.x, r.y, r.width, r.height}, to = area;
+            SDL_BlitSurface(source, &area, target, &to);
+            changed.push_back(area);
+        }
+        SDL_UpdateWindowSurfaceRects(window_, changed.data(), int(changed.size()));
+    }
     SDL_FreeSurface(source);
-    SDL_UpdateWindowSurface(window_);
 }
 
 }  // namespace platform

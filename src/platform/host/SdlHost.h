@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+struct SDL_Surface;
 struct SDL_Window;
 union SDL_Event;
 
@@ -61,7 +63,8 @@ private:
     void handle(const SDL_Event& ev);
     void closeRequested();
     void sendToBackground();
-    void present();
+    // Shows the frame: whole, or (rects not null) only the rectangles that changed since the last.
+    void present(const std::vector<cairo_rectangle_int_t>* rects);
     void waitForSignal();
 
     EventLoop& loop_;
@@ -74,6 +77,8 @@ private:
     std::int64_t primaryFinger_ = -1;
     bool fingerDown_ = false;
     std::uint64_t paints_ = 0;
+    bool shown_ = true;  // a hidden or minimized window is not painted
+    SDL_Surface* presentedTo_ = nullptr;
     std::optional<int> exitCode_;
     asio::signal_set signals_;
 };
