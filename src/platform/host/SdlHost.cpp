@@ -93,6 +93,11 @@ SdlHost::SdlHost(EventLoop& loop, Stage& stage, Options options)
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             throw DisplayUnavailable();
         }
+        // X11 takes the changed rectangles of the frame straight from shared memory; SDL's
+        // default there re-uploads and redraws the whole window through OpenGL every frame,
+        // which on a software GL costs more than painting the frame.
+        if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                    stage.stageWidth(), stage.stageHeight(), SDL_WINDOW_RESIZABLE);
         if (!window_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
