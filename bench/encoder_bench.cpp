@@ -10,7 +10,7 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -99,13 +99,20 @@ void turboJpeg(benchmark::State& state, int flags) {
 void BM_TurboJpegDefault(benchmark::State& state) { turboJpeg(state, 0); }
 void BM_TurboJpegAccurateDct(benchmark::State& state) { turboJpeg(state, TJFLAG_ACCURATEDCT); }
 
+// Processor time of this thread: what a busy machine's other work does not add to.
+double threadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// The encoder and tjCompress2 in turns on the same pixels: the medians of each and their ratio
-// (encoder / TurboJPEG). Also whether TurboJPEG's default run gives the accurate-DCT bytes, and
+// The encoder and tjCompress2 in turns on the same pixels: the medians of each (processor time
+// of the thread) and their ratio (encoder / TurboJPEG). Also whether TurboJPEG's default run gives the accurate-DCT bytes, and
 // whether the encoder's bytes are TurboJPEG's.
 void BM_EncodeAgainstTurboJpeg(benchmark::State& state) {
     const int w = int(state.range(0)), h = int(state.range(1));
@@ -125,17 +132,29 @@ void BM_EncodeAgainstTurboJpeg(benchmark::State& state) {
     const bool sameBytes = accurate == std::vector<std::uint8_t>(jpeg, jpeg + size);
 
     std::vector<double> ours, theirs;
-    using Clock = std::chrono::steady_clock;
+    bool oursFirst = true;
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        pixels.setPosition(0);
-        lib.encode(pixels, out, w, h, 100);
-        auto t1 = Clock::now();
-        compress(0);
-        auto t2 = Clock::now();
-        ours.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        theirs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        // Each goes first in turn, so that neither always finds the pixels in the cache.
+        auto encode = [&] {
+            const double t0 = threadMs();
+            pixels.setPosition(0);
+            lib.encode(pixels, out, w, h, 100);
+            ours.push_back(threadMs() - t0);
+        };
+        auto turbo = [&] {
+            const double t0 = threadMs();
+            compress(0);
+            theirs.push_back(threadMs() - t0);
+        };
+        if (oursFirst) {
+            encode();
+            turbo();
+        } else {
+            turbo();
+            encode();
+        }
+        oursFirst = !oursFirst;
+        state.SetIterationTime(ours.back() / 1000);
     }
     state.counters["encode_ms"] = median(ours);
     state.counters["tjCompress2_ms"] = median(theirs);
