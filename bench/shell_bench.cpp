@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 using namespace platform;
@@ -66,6 +67,13 @@ struct Shell {
     }
 };
 
+// Processor time of this thread in ms: what a busy machine's other work does not add to.
+double threadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -98,7 +106,7 @@ void BM_StartUpToFirstPaintedMenu(benchmark::State& state) {
 BENCHMARK(BM_StartUpToFirstPaintedMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // One frame of the menu scene once every cloud drifts: the frame's work (clouds, sun,
-// tweens) and its paint. Also reports the frame against a copy of the whole frame timed in
+// tweens) and its paint, in processor time of the thread. Also reports the frame against a copy of the whole frame timed in
 // turns with it (the yardstick a busy machine slows alike) and the share of the frame repainted.
 void BM_MenuFrameWithTenClouds(benchmark::State& state) {
     Environment env;
@@ -111,19 +119,18 @@ void BM_MenuFrameWithTenClouds(benchmark::State& state) {
     std::vector<std::uint8_t> copy(std::size_t(kWidth) * kHeight * 4);
     double damaged = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        const double t0 = threadMs();
         loop.advance(kFrameMs);
         shell.paint();
-        auto t1 = std::chrono::steady_clock::now();
-        double elapsed = std::chrono::duration<double>(t1 - t0).count();
-        state.SetIterationTime(elapsed);
-        ms.push_back(elapsed * 1000);
+        const double elapsed = threadMs() - t0;
+        state.SetIterationTime(elapsed / 1000);
+        ms.push_back(elapsed);
         for (const auto& r : shell.renderer.damaged()) damaged += double(r.width) * r.height;
         // The yardstick, in the same run: one copy of the whole frame.
-        auto c0 = std::chrono::steady_clock::now();
+        const double c0 = threadMs();
         std::memcpy(copy.data(), cairo_image_surface_get_data(shell.target), copy.size());
         benchmark::ClobberMemory();
-        copies.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - c0).count());
+        copies.push_back(threadMs() - c0);
     }
     reportMedian(state, ms);
     state.counters["frame_copy_ms"] = median(copies);

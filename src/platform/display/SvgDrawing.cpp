@@ -86,8 +86,7 @@ void SvgDrawing::paintContent(cairo_t* cr, double alpha) const {
         // Moved by a fraction of a pixel: the raster resampled once for that fraction, then
         // copied on whole pixels for as long as the fraction stays.
         if (!shifted_ || shift.wx != shiftedBy_.wx || shift.wy != shiftedBy_.wy) {
-            if (shifted_) cairo_surface_destroy(shifted_);
-            shifted_ = BilinearBlit::shifted(raster_, shift);
+            shifted_ = BilinearBlit::shifted(raster_, shift, shifted_);
             shiftedBy_ = shift;
         }
         if (shifted_) {

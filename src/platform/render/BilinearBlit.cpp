@@ -53,6 +53,34 @@ inline std::uint32_t interpolatePairs(const std::uint32_t* top, const std::uint3
 #endif
 }
 
+#if defined(__SSE2__)
+// Four samples side by side: pixel k of the result from pairs k, k + 1 of `top` and `bottom`,
+// each exactly as interpolatePairs gives it.
+inline __m128i interpolateFour(const std::uint32_t* top, const std::uint32_t* bottom, std::uint64_t wx,
+                               std::uint64_t wy) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 1));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 1));
+    const __m128i wTop = _mm_set1_epi16(short(128 - wy)), wBottom = _mm_set1_epi16(short(wy));
+    auto vertical = [&](__m128i t, __m128i u) {
+        return _mm_add_epi16(_mm_mullo_epi16(t, wTop), _mm_mullo_epi16(u, wBottom));
+    };
+    const __m128i leftLo = vertical(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(c, zero));
+    const __m128i leftHi = vertical(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(c, zero));
+    const __m128i rightLo = vertical(_mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(d, zero));
+    const __m128i rightHi = vertical(_mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(d, zero));
+    const __m128i weights = _mm_set1_epi32(int((wx << 16) | (128 - wx)));
+    auto horizontal = [&](__m128i leftRight) { return _mm_srli_epi32(_mm_madd_epi16(leftRight, weights), 14); };
+    const __m128i p01 = _mm_packs_epi32(horizontal(_mm_unpacklo_epi16(leftLo, rightLo)),
+                                        horizontal(_mm_unpackhi_epi16(leftLo, rightLo)));
+    const __m128i p23 = _mm_packs_epi32(horizontal(_mm_unpacklo_epi16(leftHi, rightHi)),
+                                        horizontal(_mm_unpackhi_epi16(leftHi, rightHi)));
+    return _mm_packus_epi16(p01, p23);
+}
+#endif
+
 // Whether both pairs are wholly transparent (nothing to sample).
 inline bool clear(const std::uint32_t* top, const std::uint32_t* bottom) {
     return (top[0] | top[1] | bottom[0] | bottom[1]) == 0;
@@ -155,34 +183,54 @@ bool BilinearBlit::shiftOf(const cairo_matrix_t& m, Shift& shift) {
     return true;
 }
 
-cairo_surface_t* BilinearBlit::shifted(cairo_surface_t* image, const Shift& shift) {
+cairo_surface_t* BilinearBlit::shifted(cairo_surface_t* image, const Shift& shift, cairo_surface_t* reuse) {
     cairo_surface_flush(image);
     const Source src{reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(image)),
                      cairo_image_surface_get_stride(image) / 4, cairo_image_surface_get_width(image),
                      cairo_image_surface_get_height(image)};
-    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, src.width + 1, src.height + 1);
+    cairo_surface_t* out = reuse;
+    if (out && (cairo_image_surface_get_width(out) != src.width + 1 ||
+                cairo_image_surface_get_height(out) != src.height + 1 ||
+                cairo_image_surface_get_format(out) != CAIRO_FORMAT_ARGB32)) {
+        cairo_surface_destroy(out);
+        out = nullptr;
+    }
+    if (!out) out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, src.width + 1, src.height + 1);
     if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(out);
         return nullptr;
     }
+    cairo_surface_flush(out);
     const UsedTiles* tiles = usedTiles(image, src);
     auto* to = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(out));
     const std::ptrdiff_t toStride = cairo_image_surface_get_stride(out) / 4;
     const std::uint64_t wx = std::uint64_t(shift.wx), wy = std::uint64_t(shift.wy);
+    auto border = [&](int i, int j) {
+        return interpolate(src.at(i - 1, j - 1), src.at(i, j - 1), src.at(i - 1, j), src.at(i, j), wx, wy);
+    };
     for (int j = 0; j <= src.height; ++j) {
         std::uint32_t* row = to + j * toStride;
-        const bool inner = j > 0 && j < src.height;
-        const std::uint32_t* top = src.pixels + (j - 1) * src.stride;
-        for (int i = 0; i <= src.width; ++i) {
-            if (inner && i > 0 && i < src.width) {
-                const std::uint32_t* p = top + i - 1;
-                // The new image starts transparent.
-                if ((!tiles || tiles->used(i - 1, j - 1)) && !clear(p, p + src.stride))
-                    row[i] = interpolatePairs(p, p + src.stride, wx, wy);
-            } else {
-                row[i] = interpolate(src.at(i - 1, j - 1), src.at(i, j - 1), src.at(i - 1, j), src.at(i, j), wx, wy);
-            }
+        if (j == 0 || j == src.height) {
+            for (int i = 0; i <= src.width; ++i) row[i] = border(i, j);
+            continue;
         }
+        const std::uint32_t* top = src.pixels + (j - 1) * src.stride;
+        row[0] = border(0, j);
+        int i = 1;
+#if defined(__SSE2__)
+        // Four pixels a step; their top left taps lie in at most two tiles.
+        for (; i + 4 <= src.width; i += 4) {
+            __m128i four = _mm_setzero_si128();
+            if (!tiles || tiles->used(i - 1, j - 1) || tiles->used(i + 2, j - 1))
+                four = interpolateFour(top + i - 1, top + i - 1 + src.stride, wx, wy);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), four);
+        }
+#endif
+        for (; i < src.width; ++i) {
+            const std::uint32_t* p = top + i - 1;
+            row[i] = clear(p, p + src.stride) ? 0 : interpolatePairs(p, p + src.stride, wx, wy);
+        }
+        row[src.width] = border(src.width, j);
     }
     // The border pixels lie partly outside the image: like Cairo's clip to the image, they show
     // only the part they cover.

@@ -27,8 +27,9 @@ public:
     // `image` (premultiplied ARGB32) resampled at a fraction of a pixel: a new image a pixel
     // wider and higher whose pixel (i, j) is what `paint` gives device pixel (i + dx - 1,
     // j + dy - 1) for the weights of `shift`. Drawn at (dx - 1, dy - 1) on whole pixels, it
-    // shows what `paint` would; null when no image can be made.
-    static cairo_surface_t* shifted(cairo_surface_t* image, const Shift& shift);
+    // shows what `paint` would; null when no image can be made. Takes `reuse` (an earlier
+    // result, or null): its memory is used again when it fits, else it is released.
+    static cairo_surface_t* shifted(cairo_surface_t* image, const Shift& shift, cairo_surface_t* reuse);
 };
 
 }  // namespace platform
