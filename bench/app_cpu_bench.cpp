@@ -1,7 +1,7 @@
 // The running application's processor time on the menu at 640 x 960, in a real window: while
 // the window shows, then while it is hidden (frames and timers go on, nothing is painted).
 // Needs a display; run it under `xvfb-run -a -s "-screen 0 1024x1024x24"`. Prints each share
-// of one core and its ratio to the goal.
+// of one core and its ratio to the goal, and the time of a whole-frame copy as the machine's pace.
 #include "support/TempDir.h"
 #include "app/Main.h"
 #include "data/UserSettings.h"
@@ -19,8 +19,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 using namespace platform;
 
@@ -34,6 +38,20 @@ double processSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+// The machine's pace, as a yardstick for the shares: the median time of copying a whole frame.
+double frameCopyMs() {
+    std::vector<std::uint8_t> from(std::size_t(640) * 960 * 4, 1), to(from.size());
+    std::vector<double> ms;
+    for (int i = 0; i < 200; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        std::memcpy(to.data(), from.data(), to.size());
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        from[std::size_t(i)] = to[std::size_t(i) + 1];
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
 }
 
 SDL_Window* theWindow() {
@@ -96,6 +114,7 @@ int main() {
         nativeApplication().requestExit(0, false);
     }, kWarmUpMs + 2 * kWindowMs + 500);
     host->run();
+    const double copyMs = frameCopyMs();
     stage->removeChild(main);
     main.reset();
     Main::classTeardown();
@@ -106,5 +125,6 @@ int main() {
     std::printf("menu at 640x960, window hidden: %5.2f %% of a core (%llu painted, %llu frames run), %.2f of the %.0f %% goal\n",
                 100 * hidden, static_cast<unsigned long long>(paintsHidden),
                 static_cast<unsigned long long>(framesHidden), hidden / kHiddenGoal, 100 * kHiddenGoal);
+    std::printf("a whole-frame copy took %.3f ms on this run\n", copyMs);
     return 0;
 }

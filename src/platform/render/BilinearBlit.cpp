@@ -165,6 +165,20 @@ const UsedTiles* usedTiles(cairo_surface_t* image, const Source& src) {
     return t;
 }
 
+// How many steps of `step` a position `at` (0 or more) takes to leave its tile (at least one).
+inline int stepsInTile(std::int64_t at, std::int64_t step) {
+    constexpr std::int64_t kTile = std::int64_t(1) << (kFraction + UsedTiles::kShift);
+    const std::int64_t start = at & ~(kTile - 1);
+    std::int64_t k;
+    if (step > 0)
+        k = (start + kTile - at + step - 1) / step;
+    else if (step < 0)
+        k = (at - start) / -step + 1;
+    else
+        return 1 << 30;
+    return int(std::clamp<std::int64_t>(k, 1, 1 << 30));
+}
+
 // The sample position of device pixel x for an image whose origin lies at device x0: the
 // image point under the pixel's centre less half a pixel, in fixed point.
 std::int64_t fixedPoint(double v) { return std::int64_t(std::llround(v * double(kOne))); }
@@ -334,7 +348,12 @@ bool BilinearBlit::paint(cairo_t* cr, cairo_surface_t* image, double alpha) {
                                     wy = std::uint64_t(v >> (kFraction - 7)) & 127;
                 std::uint32_t s;
                 if (std::uint64_t(u) < std::uint64_t(uInner) && std::uint64_t(v) < std::uint64_t(vInner)) {
-                    if (tiles && !tiles->used(px, py)) continue;
+                    if (tiles && !tiles->used(px, py)) {
+                        // Every pixel until the sample leaves this clear tile is clear too.
+                        const int k = std::min(stepsInTile(u, ux), stepsInTile(v, vx));
+                        x += k - 1, u += (k - 1) * ux, v += (k - 1) * vx;
+                        continue;
+                    }
                     const std::uint32_t* p = src.pixels + py * src.stride + px;
                     if (clear(p, p + src.stride)) continue;
                     s = interpolatePairs(p, p + src.stride, wx, wy);
