@@ -16,6 +16,8 @@ JpegCompression::JpegCompression(ByteArray& pixels, ByteArray& out, int width, i
     checkSize(width, height);
     stream_ = openByteArrayStream(out_);
     if (!stream_) throw std::runtime_error("cannot open a stream over the output buffer");
+    // libjpeg hands the stream whole 4 KB blocks; a stream buffer would only copy them once more.
+    std::setvbuf(stream_, nullptr, _IONBF, 0);
     // Zeroed, so that a pixel buffer too short for the first row leaves black there. calloc does
     // not touch the pages of a row so wide that libjpeg refuses it.
     row_ = static_cast<std::uint8_t*>(std::calloc(std::max<std::size_t>(rowBytes_, 1), 1));
