@@ -1,6 +1,8 @@
 // The photo encoder side by side with TurboJPEG's one-call compressor on the same ARGB pixels,
-// at quality 100 and 4:2:0, for a framed photo (1024 x 791) and a large camera picture
-// (4000 x 3000); plus the cost of the per-row ARGB to RGB pass on its own.
+// at quality 100 and 4:2:0, for a stage-sized picture (640 x 960), a framed photo (1024 x 791),
+// a camera picture (2048 x 1536) and a large one (4000 x 3000); plus the cost of the per-row
+// ARGB to RGB pass on its own. BM_EncodeAgainstTurboJpeg takes turns between the two in one
+// run, so that a busy machine slows both alike, and reports the ratio of their medians.
 #include "encoder/CLibInit.h"
 #include "encoder/PixelRow.h"
 
@@ -8,6 +10,7 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -90,26 +93,95 @@ void turboJpeg(benchmark::State& state, int flags) {
     tjDestroy(tj);
 }
 
-// TurboJPEG's own default picks its fast DCT; the encoder keeps libjpeg's default, the accurate one.
+// At quality 96 and above TurboJPEG chooses the accurate DCT on its own (below it, the fast one),
+// so at quality 100 both runs give the same bytes; the encoder keeps libjpeg's default, the
+// accurate DCT, at every quality.
 void BM_TurboJpegDefault(benchmark::State& state) { turboJpeg(state, 0); }
 void BM_TurboJpegAccurateDct(benchmark::State& state) { turboJpeg(state, TJFLAG_ACCURATEDCT); }
 
-// The encoder's per-row work before libjpeg: read the row, pack ARGB to RGB in place.
-void BM_ReadAndPackRows(benchmark::State& state) {
+// Processor time of this thread: what a busy machine's other work does not add to.
+double threadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The encoder and tjCompress2 in turns on the same pixels: the medians of each (processor time
+// of the thread) and their ratio (encoder / TurboJPEG). Also whether TurboJPEG's default run gives the accurate-DCT bytes, and
+// whether the encoder's bytes are TurboJPEG's.
+void BM_EncodeAgainstTurboJpeg(benchmark::State& state) {
+    const int w = int(state.range(0)), h = int(state.range(1));
+    ByteArray pixels = picture(w, h);
+    ByteArray out;
+    const EncoderLibrary lib = CLibInit().init();
+    tjhandle tj = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    auto compress = [&](int flags) {
+        if (tjCompress2(tj, pixels.data(), w, 0, h, TJPF_ARGB, &jpeg, &size, TJSAMP_420, 100, flags) != 0)
+            throw std::runtime_error(tjGetErrorStr2(tj));
+    };
+    compress(TJFLAG_ACCURATEDCT);
+    const std::vector<std::uint8_t> accurate(jpeg, jpeg + size);
+    compress(0);
+    const bool sameBytes = accurate == std::vector<std::uint8_t>(jpeg, jpeg + size);
+
+    std::vector<double> ours, theirs;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        // Each goes first in turn, so that neither always finds the pixels in the cache.
+        auto encode = [&] {
+            const double t0 = threadMs();
+            pixels.setPosition(0);
+            lib.encode(pixels, out, w, h, 100);
+            ours.push_back(threadMs() - t0);
+        };
+        auto turbo = [&] {
+            const double t0 = threadMs();
+            compress(0);
+            theirs.push_back(threadMs() - t0);
+        };
+        if (oursFirst) {
+            encode();
+            turbo();
+        } else {
+            turbo();
+            encode();
+        }
+        oursFirst = !oursFirst;
+        state.SetIterationTime(ours.back() / 1000);
+    }
+    state.counters["encode_ms"] = median(ours);
+    state.counters["tjCompress2_ms"] = median(theirs);
+    state.counters["ratio"] = median(ours) / median(theirs);
+    state.counters["tj_default_is_accurate"] = sameBytes;
+    state.counters["same_bytes_as_tj"] = std::equal(out.bytes().begin(), out.bytes().end(), jpeg, jpeg + size);
+    state.counters["bytes"] = double(out.length());
+    tjFree(jpeg);
+    tjDestroy(tj);
+}
+
+// The encoder's per-row work before libjpeg: pack each row of the pixel buffer into the row buffer.
+void BM_PackRows(benchmark::State& state) {
     const int w = int(state.range(0)), h = int(state.range(1));
     const ByteArray& pixels = picture(w, h);
     std::vector<std::uint8_t> row(std::size_t(w) * 4);
     for (auto _ : state) {
         for (int y = 0; y < h; ++y) {
-            std::memcpy(row.data(), pixels.data() + std::size_t(y) * row.size(), row.size());
-            argbRowToRgb(row.data(), std::size_t(w));
+            argbRowToRgb(pixels.data() + std::size_t(y) * row.size(), row.data(), std::size_t(w));
             benchmark::ClobberMemory();
         }
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(w) * h);
 }
 
-// The same with a plain byte loop, as the measure of what the packing pass saves.
+// The former way with a plain byte loop (copy the row, then pack it in place), as the measure of
+// what the packing pass saves.
 void BM_ReadAndPackRowsByteLoop(benchmark::State& state) {
     const int w = int(state.range(0)), h = int(state.range(1));
     const ByteArray& pixels = picture(w, h);
@@ -130,15 +202,16 @@ void BM_ReadAndPackRowsByteLoop(benchmark::State& state) {
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-    b->Args({1024, 791})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
+    b->Args({640, 960})->Args({1024, 791})->Args({2048, 1536})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
 
+BENCHMARK(BM_EncodeAgainstTurboJpeg)->Apply(sizes)->UseManualTime()->MinTime(3);
 BENCHMARK(BM_Encode)->Apply(sizes);
 BENCHMARK(BM_TurboJpegDefault)->Apply(sizes);
 BENCHMARK(BM_TurboJpegAccurateDct)->Apply(sizes);
-BENCHMARK(BM_ReadAndPackRows)->Apply(sizes);
+BENCHMARK(BM_PackRows)->Apply(sizes);
 BENCHMARK(BM_ReadAndPackRowsByteLoop)->Apply(sizes);
 
 BENCHMARK_MAIN();

@@ -1,4 +1,4 @@
-// Frame cost of the renderer on a phone-sized stage.
+// Frame cost of the renderer on a phone-sized stage, and the ways to draw a turning drawing.
 #include "platform/core/EventLoop.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
@@ -6,7 +6,10 @@
 #include "platform/display/Shape.h"
 #include "platform/display/Sprite.h"
 #include "platform/display/Stage.h"
+#include "platform/render/BilinearBlit.h"
 #include "platform/render/Renderer.h"
+
+#include <librsvg/rsvg.h>
 
 #include <benchmark/benchmark.h>
 
@@ -147,6 +150,94 @@ void BM_StillStageCheck(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(scene.renderer.needsPaint(scene.stage));
 }
 BENCHMARK(BM_StillStageCheck);
+
+// The sun's rays as the menu shows them (a 359 x 341 drawing, mirrored and scaled by about 1.4,
+// turning), drawn onto a sky-coloured 640 x 960 frame in three ways, in turns in one run:
+//  - raster_cairo: rasterised once, then turned through Cairo's good filter and clipped to the
+//    raster, as the drawing was painted before;
+//  - raster_blit: the same raster through BilinearBlit, as it is painted now;
+//  - vector: the SVG drawn afresh through the turned transform every frame.
+// Reports each median in ms and the ratio of each to raster_cairo.
+void BM_TurnedRaysThreeWays(benchmark::State& state) {
+    GError* error = nullptr;
+    RsvgHandle* svg = rsvg_handle_new_from_file(TAVOLEX_ASSET_DIR "/symbols/Sun_rays.svg", &error);
+    if (!svg) {
+        state.SkipWithError(error ? error->message : "no SVG");
+        if (error) g_error_free(error);
+        return;
+    }
+    const double left = -161.25, top = -145.2, width = 359, height = 341.45, sx = 1.3434, sy = 1.3976;
+    cairo_surface_t* raster = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::ceil(width * sx)),
+                                                         int(std::ceil(height * sy)));
+    {
+        cairo_t* cr = cairo_create(raster);
+        cairo_scale(cr, sx, sy);
+        RsvgRectangle viewport{0, 0, width, height};
+        rsvg_handle_render_document(svg, cr, &viewport, nullptr);
+        cairo_destroy(cr);
+    }
+    cairo_surface_t* frame = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+    auto clearFrame = [&] {
+        cairo_t* cr = cairo_create(frame);
+        cairo_set_source_rgb(cr, 0.37, 0.74, 0.94);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    };
+    // The drawing's own transform at `degrees`, with the raster's origin at the user origin.
+    auto place = [&](cairo_t* cr, double degrees) {
+        cairo_translate(cr, 66, 61);
+        cairo_rotate(cr, degrees * M_PI / 180);
+        cairo_scale(cr, -1, 1);
+        cairo_translate(cr, left * sx, top * sy);
+    };
+    enum Way { RasterCairo, RasterBlit, Vector, kWays };
+    auto draw = [&](Way way, double degrees) {
+        cairo_t* cr = cairo_create(frame);
+        place(cr, degrees);
+        if (way == Vector) {
+            cairo_scale(cr, sx, sy);
+            RsvgRectangle viewport{0, 0, width, height};
+            rsvg_handle_render_document(svg, cr, &viewport, nullptr);
+        } else if (way == RasterBlit) {
+            BilinearBlit::paint(cr, raster, 1.0);
+        } else {
+            cairo_set_source_surface(cr, raster, 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+            cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(raster), cairo_image_surface_get_height(raster));
+            cairo_clip(cr);
+            cairo_paint(cr);
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(frame);
+    };
+    std::vector<double> ms[kWays];
+    int frameNumber = 0;
+    for (auto _ : state) {
+        const double degrees = -0.314 * frameNumber++;
+        double total = 0;
+        for (int w = 0; w < kWays; ++w) {
+            clearFrame();
+            auto start = std::chrono::steady_clock::now();
+            draw(Way(w), degrees);
+            double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            ms[w].push_back(took * 1000);
+            total += took;
+        }
+        state.SetIterationTime(total);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    };
+    const char* names[kWays] = {"raster_cairo_ms", "raster_blit_ms", "vector_ms"};
+    for (int w = 0; w < kWays; ++w) state.counters[names[w]] = median(ms[w]);
+    state.counters["blit_to_cairo"] = median(ms[RasterBlit]) / median(ms[RasterCairo]);
+    state.counters["vector_to_cairo"] = median(ms[Vector]) / median(ms[RasterCairo]);
+    cairo_surface_destroy(frame);
+    cairo_surface_destroy(raster);
+    g_object_unref(svg);
+}
+BENCHMARK(BM_TurnedRaysThreeWays)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace
 

@@ -16,6 +16,8 @@ JpegCompression::JpegCompression(ByteArray& pixels, ByteArray& out, int width, i
     checkSize(width, height);
     stream_ = openByteArrayStream(out_);
     if (!stream_) throw std::runtime_error("cannot open a stream over the output buffer");
+    // libjpeg hands the stream whole 4 KB blocks; a stream buffer would only copy them once more.
+    std::setvbuf(stream_, nullptr, _IONBF, 0);
     // Zeroed, so that a pixel buffer too short for the first row leaves black there. calloc does
     // not touch the pages of a row so wide that libjpeg refuses it.
     row_ = static_cast<std::uint8_t*>(std::calloc(std::max<std::size_t>(rowBytes_, 1), 1));
@@ -50,10 +52,18 @@ void JpegCompression::guarded(Step&& step) {
 }
 
 void JpegCompression::writeScanline() {
-    // A short pixel buffer fills what it can; the rest of the row keeps the previous row's bytes.
-    std::size_t n = std::min(rowBytes_, pixels_.bytesAvailable());
-    pixels_.readRaw(row_, n);
-    argbRowToRgb(row_, rowBytes_ / 4);
+    const std::size_t available = pixels_.bytesAvailable();
+    const bool lastRow = cinfo_.next_scanline + 1 >= cinfo_.image_height;
+    if (available >= (lastRow ? rowBytes_ : 2 * rowBytes_)) {
+        // A whole row is packed straight from the pixel buffer into the row buffer.
+        argbRowToRgb(pixels_.data() + pixels_.position(), row_, rowBytes_ / 4);
+        pixels_.setPosition(pixels_.position() + rowBytes_);
+    } else {
+        // A short pixel buffer fills what it can; the rest of the row keeps the previous row's
+        // bytes. The row before a short one goes this way too, so that its bytes are all there.
+        pixels_.readRaw(row_, std::min(rowBytes_, available));
+        argbRowToRgb(row_, row_, rowBytes_ / 4);
+    }
     guarded([this] {
         JSAMPROW rows[1] = {row_};
         jpeg_write_scanlines(&cinfo_, rows, 1);

@@ -1,5 +1,7 @@
 #include "platform/display/SvgDrawing.h"
 
+#include "platform/render/BilinearBlit.h"
+
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
@@ -38,6 +40,7 @@ SvgDrawing::SvgDrawing(const std::string& path, double left, double top, double 
 
 SvgDrawing::~SvgDrawing() {
     if (raster_) cairo_surface_destroy(raster_);
+    if (shifted_) cairo_surface_destroy(shifted_);
     if (hitRaster_) cairo_surface_destroy(hitRaster_);
 }
 
@@ -63,6 +66,8 @@ void SvgDrawing::paintContent(cairo_t* cr, double alpha) const {
     if (!(sx > 0 && sy > 0)) return;
     if (!raster_ || std::abs(sx - rasterScaleX_) > 1e-9 || std::abs(sy - rasterScaleY_) > 1e-9) {
         if (raster_) cairo_surface_destroy(raster_);
+        if (shifted_) cairo_surface_destroy(shifted_);
+        shifted_ = nullptr;
         raster_ = rasterise(sx, sy);
         rasterScaleX_ = sx;
         rasterScaleY_ = sy;
@@ -76,6 +81,28 @@ void SvgDrawing::paintContent(cairo_t* cr, double alpha) const {
     auto near = [](double v, double to) { return std::abs(v - to) < 1e-9; };
     bool exact = near(d.xx, 1) && near(d.yx, 0) && near(d.xy, 0) && near(d.yy, 1) && near(d.x0, std::round(d.x0)) &&
                  near(d.y0, std::round(d.y0));
+    BilinearBlit::Shift shift;
+    if (!exact && BilinearBlit::shiftOf(d, shift)) {
+        // Moved by a fraction of a pixel: the raster resampled once for that fraction, then
+        // copied on whole pixels for as long as the fraction stays.
+        if (!shifted_ || shift.wx != shiftedBy_.wx || shift.wy != shiftedBy_.wy) {
+            shifted_ = BilinearBlit::shifted(raster_, shift, shifted_);
+            shiftedBy_ = shift;
+        }
+        if (shifted_) {
+            cairo_identity_matrix(cr);
+            cairo_set_source_surface(cr, shifted_, shift.dx - 1, shift.dy - 1);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+            cairo_paint_with_alpha(cr, alpha);
+            cairo_restore(cr);
+            return;
+        }
+    }
+    // Turned: resampled straight onto the target where it can be.
+    if (!exact && BilinearBlit::paint(cr, raster_, alpha)) {
+        cairo_restore(cr);
+        return;
+    }
     cairo_set_source_surface(cr, raster_, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), exact ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
     cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(raster_), cairo_image_surface_get_height(raster_));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/display/DisplayObject.h"
+#include "platform/render/BilinearBlit.h"
 
 #include <string>
 
@@ -34,6 +35,9 @@ private:
     Rectangle rect_;
     mutable cairo_surface_t* raster_ = nullptr;
     mutable double rasterScaleX_ = 0, rasterScaleY_ = 0;
+    // The raster resampled for the fraction of a pixel it was last moved by.
+    mutable cairo_surface_t* shifted_ = nullptr;
+    mutable BilinearBlit::Shift shiftedBy_{};
     mutable cairo_surface_t* hitRaster_ = nullptr;
 };
 

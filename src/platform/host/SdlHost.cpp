@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 namespace platform {
 
@@ -100,6 +101,11 @@ SdlHost::SdlHost(EventLoop& loop, Stage& stage, Options options)
             throw DisplayUnavailable();
         }
         zoom_ = options_.zoom > 0 ? options_.zoom : options_.headless ? 1.0 : fittingZoom();
+        // X11 takes the changed rectangles of the frame straight from shared memory; SDL's
+        // default there re-uploads and redraws the whole window through OpenGL every frame,
+        // which on a software GL costs more than painting the frame.
+        if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                    scaled(stage.stageWidth(), zoom_), scaled(stage.stageHeight(), zoom_),
                                    SDL_WINDOW_RESIZABLE);
@@ -193,7 +199,16 @@ void SdlHost::handle(const SDL_Event& ev) {
             switch (ev.window.event) {
                 case SDL_WINDOWEVENT_CLOSE: closeRequested(); break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED: windowResized(ev.window.data1, ev.window.data2); break;
-                case SDL_WINDOWEVENT_EXPOSED: present(); break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                    shown_ = true;
+                    paint();
+                    present(nullptr);
+                    break;
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED: shown_ = true; break;
+                case SDL_WINDOWEVENT_HIDDEN:
+                case SDL_WINDOWEVENT_MINIMIZED: shown_ = false; break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED: nativeApplication().setActive(true); break;
                 case SDL_WINDOWEVENT_FOCUS_LOST: nativeApplication().setActive(false); break;
                 default: break;
@@ -299,7 +314,7 @@ void SdlHost::windowResized(int width, int height) {
         zoom_ = std::max(1e-3, std::min(double(width) / w, double(height) / h));
     offsetX_ = std::max(0, (width - scaled(w, zoom_)) / 2);
     offsetY_ = std::max(0, (height - scaled(h, zoom_)) / 2);
-    present();
+    present(nullptr);
 }
 
 void SdlHost::screenshot(const std::string& path) { renderer_.writePng(stage_, path); }
@@ -322,6 +337,8 @@ void SdlHost::sendToBackground() {
 }
 
 void SdlHost::paint() {
+    // Nobody can see the window: frames and timers go on, the painting waits for it to return.
+    if (!shown_) return;
     int w = scaled(stage_.stageWidth(), zoom_), h = scaled(stage_.stageHeight(), zoom_);
     renderer_.setScale(zoom_);
     bool fresh = !image_ || cairo_image_surface_get_width(image_) != w || cairo_image_surface_get_height(image_) != h;
@@ -332,25 +349,41 @@ void SdlHost::paint() {
     }
     renderer_.paintStage(image_, stage_);
     ++paints_;
-    present();
+    present(fresh ? nullptr : &renderer_.damaged());
 }
 
-void SdlHost::present() {
+void SdlHost::present(const std::vector<cairo_rectangle_int_t>* rects) {
     if (!window_ || !image_) return;
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (!target) return;
+    // A new window surface holds nothing of the frames before.
+    if (target != presentedTo_) rects = nullptr;
+    presentedTo_ = target;
+    if (rects && rects->empty()) return;
     cairo_surface_flush(image_);
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
         cairo_image_surface_get_data(image_), cairo_image_surface_get_width(image_),
         cairo_image_surface_get_height(image_), 32, cairo_image_surface_get_stride(image_), SDL_PIXELFORMAT_ARGB8888);
     if (!source) return;
     SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-    SDL_Rect at{offsetX_, offsetY_, source->w, source->h};
-    // The bars beside a letterboxed stage.
-    if (target->w != source->w || target->h != source->h) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-    SDL_BlitSurface(source, nullptr, target, &at);
+    if (!rects) {
+        // The bars beside a letterboxed stage.
+        if (target->w != source->w || target->h != source->h)
+            SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+        SDL_Rect at{offsetX_, offsetY_, source->w, source->h};
+        SDL_BlitSurface(source, nullptr, target, &at);
+        SDL_UpdateWindowSurface(window_);
+    } else {
+        // Only what changed goes to the window; the rest of its surface still shows the last frame.
+        std::vector<SDL_Rect> changed;
+        for (const auto& r : *rects) {
+            SDL_Rect area{r.x, r.y, r.width, r.height}, to{r.x + offsetX_, r.y + offsetY_, r.width, r.height};
+            SDL_BlitSurface(source, &area, target, &to);
+            changed.push_back(to);
+        }
+        SDL_UpdateWindowSurfaceRects(window_, changed.data(), int(changed.size()));
+    }
     SDL_FreeSurface(source);
-    SDL_UpdateWindowSurface(window_);
 }
 
 }  // namespace platform

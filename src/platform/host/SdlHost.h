@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+struct SDL_Surface;
 struct SDL_Window;
 union SDL_Event;
 
@@ -69,7 +71,8 @@ private:
     void handle(const SDL_Event& ev);
     void closeRequested();
     void sendToBackground();
-    void present();
+    // Shows the frame: whole, or (rects not null) only the rectangles that changed since the last.
+    void present(const std::vector<cairo_rectangle_int_t>* rects);
     void waitForSignal();
     // The zoom at which the stage fits the screen's usable area, at most 1.
     double fittingZoom() const;
@@ -93,6 +96,8 @@ private:
     std::uint64_t paints_ = 0;
     double zoom_ = 1;
     int offsetX_ = 0, offsetY_ = 0;  // where the stage's corner sits in the window
+    bool shown_ = true;  // a hidden or minimized window is not painted
+    SDL_Surface* presentedTo_ = nullptr;
     std::optional<int> exitCode_;
     asio::signal_set signals_;
 };

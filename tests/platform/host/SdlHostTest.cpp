@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,40 @@ TEST_F(ZoomedHost, AResizedWindowChangesTheZoomAndLetterboxesWhileTurningSwapsTh
     EXPECT_EQ(resizes, (std::vector<std::pair<int, int>>{{480, 320}}));
     host->turn();
     EXPECT_EQ(resizes, (std::vector<std::pair<int, int>>{{480, 320}, {320, 480}}));
+}
+
+TEST_F(HeadlessHost, AHiddenOrMinimizedWindowIsNotPaintedWhileFramesAndTimersGoOn) {
+    int frames = 0, timers = 0;
+    stage->addEventListener(Event::ENTER_FRAME, [&](Event&) {
+        ++frames;
+        a->setX(a->x() + 1);
+    });
+    std::function<void()> tick = [&] {
+        ++timers;
+        loop.setTimeout(tick, 100);
+    };
+    loop.setTimeout(tick, 100);
+    loop.advance(200);
+    const auto painted = host->paintCount();
+    EXPECT_GT(painted, 0u);
+
+    for (Uint8 away : {SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_MINIMIZED}) {
+        for (Uint8 back : {SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_EXPOSED}) {
+            push(windowEvent(away));
+            host->pumpEvents();
+            const auto before = host->paintCount();
+            const int framesBefore = frames, timersBefore = timers;
+            loop.advance(1000);
+            EXPECT_EQ(host->paintCount(), before) << int(away);
+            EXPECT_GE(frames - framesBefore, 50) << int(away);
+            EXPECT_EQ(timers - timersBefore, 10) << int(away);
+
+            push(windowEvent(back));
+            host->pumpEvents();
+            loop.advance(100);
+            EXPECT_GT(host->paintCount(), before) << int(away) << " then " << int(back);
+        }
+    }
 }
 
 class RunningHost : public HeadlessHost {

@@ -1,0 +1,386 @@
+#include "platform/render/BilinearBlit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+constexpr int kFraction = 16;  // bits after the point of the sample positions
+constexpr std::int64_t kOne = std::int64_t(1) << kFraction;
+
+// Pixman's bilinear interpolation (7-bit weights, truncated), two channels per 64-bit lane.
+inline std::uint32_t interpolate(std::uint32_t tl, std::uint32_t tr, std::uint32_t bl, std::uint32_t br,
+                                 std::uint64_t wx, std::uint64_t wy) {
+    wx <<= 1;
+    wy <<= 1;
+    const std::uint64_t wxy = wx * wy, wxiy = wx * (256 - wy), wixy = (256 - wx) * wy,
+                        wixiy = (256 - wx) * (256 - wy);
+    auto ab = [](std::uint64_t p) { return p & 0xff0000ffull; };
+    auto rg = [](std::uint64_t p) { return ((p << 16) & 0x000000ff00000000ull) | (p & 0x0000ff00ull); };
+    std::uint64_t f = ab(tl) * wixiy + ab(tr) * wxiy + ab(bl) * wixy + ab(br) * wxy;
+    std::uint64_t r = f & 0x0000ff0000ff0000ull;
+    f = rg(tl) * wixiy + rg(tr) * wxiy + rg(bl) * wixy + rg(br) * wxy;
+    r |= ((f >> 16) & 0x000000ff00000000ull) | (f & 0xff000000ull);
+    return std::uint32_t(r >> 16);
+}
+
+// The same from two pixel pairs side by side in memory (top: tl, tr; bottom: bl, br), with
+// SSE2 where there is: the vertical step in 16 bits, the horizontal one in 32, truncated at
+// the end, which gives pixman's sums exactly.
+inline std::uint32_t interpolatePairs(const std::uint32_t* top, const std::uint32_t* bottom, std::uint64_t wx,
+                                      std::uint64_t wy) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i t = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)), zero);
+    const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)), zero);
+    const __m128i v = _mm_add_epi16(_mm_mullo_epi16(t, _mm_set1_epi16(short(128 - wy))),
+                                    _mm_mullo_epi16(b, _mm_set1_epi16(short(wy))));
+    const __m128i leftRight = _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));
+    __m128i s = _mm_srli_epi32(_mm_madd_epi16(leftRight, _mm_set1_epi32(int((wx << 16) | (128 - wx)))), 14);
+    s = _mm_packs_epi32(s, s);
+    return std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(s, s)));
+#else
+    return interpolate(top[0], top[1], bottom[0], bottom[1], wx, wy);
+#endif
+}
+
+#if defined(__SSE2__)
+// Four samples side by side: pixel k of the result from pairs k, k + 1 of `top` and `bottom`,
+// each exactly as interpolatePairs gives it.
+inline __m128i interpolateFour(const std::uint32_t* top, const std::uint32_t* bottom, std::uint64_t wx,
+                               std::uint64_t wy) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 1));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 1));
+    const __m128i wTop = _mm_set1_epi16(short(128 - wy)), wBottom = _mm_set1_epi16(short(wy));
+    auto vertical = [&](__m128i t, __m128i u) {
+        return _mm_add_epi16(_mm_mullo_epi16(t, wTop), _mm_mullo_epi16(u, wBottom));
+    };
+    const __m128i leftLo = vertical(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(c, zero));
+    const __m128i leftHi = vertical(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(c, zero));
+    const __m128i rightLo = vertical(_mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(d, zero));
+    const __m128i rightHi = vertical(_mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(d, zero));
+    const __m128i weights = _mm_set1_epi32(int((wx << 16) | (128 - wx)));
+    auto horizontal = [&](__m128i leftRight) { return _mm_srli_epi32(_mm_madd_epi16(leftRight, weights), 14); };
+    const __m128i p01 = _mm_packs_epi32(horizontal(_mm_unpacklo_epi16(leftLo, rightLo)),
+                                        horizontal(_mm_unpackhi_epi16(leftLo, rightLo)));
+    const __m128i p23 = _mm_packs_epi32(horizontal(_mm_unpacklo_epi16(leftHi, rightHi)),
+                                        horizontal(_mm_unpackhi_epi16(leftHi, rightHi)));
+    return _mm_packus_epi16(p01, p23);
+}
+#endif
+
+// Whether both pairs are wholly transparent (nothing to sample).
+inline bool clear(const std::uint32_t* top, const std::uint32_t* bottom) {
+    return (top[0] | top[1] | bottom[0] | bottom[1]) == 0;
+}
+
+// Each channel times a / 255, rounded as pixman rounds.
+inline std::uint32_t multiply(std::uint32_t x, std::uint32_t a) {
+    std::uint32_t rb = (x & 0xff00ff) * a + 0x800080;
+    rb = ((rb + ((rb >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
+    std::uint32_t ag = ((x >> 8) & 0xff00ff) * a + 0x800080;
+    ag = (ag + ((ag >> 8) & 0xff00ff)) & 0xff00ff00;
+    return rb | ag;
+}
+
+inline std::uint32_t addSaturated(std::uint32_t x, std::uint32_t y) {
+    std::uint32_t rb = (x & 0xff00ff) + (y & 0xff00ff);
+    rb = (rb | (0x1000100 - ((rb >> 8) & 0xff00ff))) & 0xff00ff;
+    std::uint32_t ag = ((x >> 8) & 0xff00ff) + ((y >> 8) & 0xff00ff);
+    ag = (ag | (0x1000100 - ((ag >> 8) & 0xff00ff))) & 0xff00ff;
+    return rb | (ag << 8);
+}
+
+// The whole x for which lo <= a + b x < hi, widened by one on each side (the caller checks each
+// pixel exactly); false when there is none in [from, to).
+bool span(double a, double b, double lo, double hi, int& from, int& to) {
+    if (b == 0) return a >= lo - 1 && a < hi + 1;
+    double x1 = (lo - a) / b, x2 = (hi - a) / b;
+    if (x1 > x2) std::swap(x1, x2);
+    const double first = std::floor(x1) - 1, end = std::ceil(x2) + 2;
+    if (!(first < to && end > from)) return false;
+    if (first > from) from = int(first);
+    if (end < to) to = int(end);
+    return from < to;
+}
+
+struct Source {
+    const std::uint32_t* pixels;
+    std::ptrdiff_t stride;  // in pixels
+    int width, height;
+
+    std::uint32_t at(std::int64_t x, std::int64_t y) const {
+        return x >= 0 && y >= 0 && x < width && y < height ? pixels[y * stride + x] : 0;
+    }
+};
+
+// Which 8 x 8 tiles of an image hold something a sample can take: tile (i, j) is marked when a
+// pixel of [8i, 8i + 9) x [8j, 8j + 9) is not transparent, so that a sample whose top left tap
+// lies in the tile sees all its taps covered. Lets mostly clear images (rays, clouds) be walked
+// without reading their memory. Kept with the image, which must not change once painted.
+struct UsedTiles {
+    static constexpr int kShift = 3;
+    int columns = 0;
+    std::vector<std::uint8_t> marks;
+
+    bool used(std::int64_t px, std::int64_t py) const {
+        return marks[std::size_t((py >> kShift) * columns + (px >> kShift))] != 0;
+    }
+};
+const cairo_user_data_key_t kUsedTiles{};
+
+const UsedTiles* usedTiles(cairo_surface_t* image, const Source& src) {
+    if (auto* t = static_cast<const UsedTiles*>(cairo_surface_get_user_data(image, &kUsedTiles))) return t;
+    auto* t = new UsedTiles;
+    t->columns = (src.width >> UsedTiles::kShift) + 1;
+    const int rows = (src.height >> UsedTiles::kShift) + 1;
+    t->marks.assign(std::size_t(t->columns) * rows, 0);
+    for (int y = 0; y < src.height; ++y) {
+        const std::uint32_t* row = src.pixels + y * src.stride;
+        for (int x = 0; x < src.width; ++x) {
+            if (!row[x]) continue;
+            const int x1 = x >> UsedTiles::kShift, y1 = y >> UsedTiles::kShift;
+            const int x0 = std::max(x - 1, 0) >> UsedTiles::kShift, y0 = std::max(y - 1, 0) >> UsedTiles::kShift;
+            t->marks[std::size_t(y1 * t->columns + x1)] = t->marks[std::size_t(y1 * t->columns + x0)] =
+                t->marks[std::size_t(y0 * t->columns + x1)] = t->marks[std::size_t(y0 * t->columns + x0)] = 1;
+        }
+    }
+    if (cairo_surface_set_user_data(image, &kUsedTiles, t, [](void* p) { delete static_cast<UsedTiles*>(p); }) !=
+        CAIRO_STATUS_SUCCESS) {
+        delete t;
+        return nullptr;
+    }
+    return t;
+}
+
+// How many steps of `step` a position `at` (0 or more) takes to leave its tile (at least one).
+inline int stepsInTile(std::int64_t at, std::int64_t step) {
+    constexpr std::int64_t kTile = std::int64_t(1) << (kFraction + UsedTiles::kShift);
+    const std::int64_t start = at & ~(kTile - 1);
+    std::int64_t k;
+    if (step > 0)
+        k = (start + kTile - at + step - 1) / step;
+    else if (step < 0)
+        k = (at - start) / -step + 1;
+    else
+        return 1 << 30;
+    return int(std::clamp<std::int64_t>(k, 1, 1 << 30));
+}
+
+// The sample position of device pixel x for an image whose origin lies at device x0: the
+// image point under the pixel's centre less half a pixel, in fixed point.
+std::int64_t fixedPoint(double v) { return std::int64_t(std::llround(v * double(kOne))); }
+
+}  // namespace
+
+bool BilinearBlit::shiftOf(const cairo_matrix_t& m, Shift& shift) {
+    auto near = [](double v, double to) { return std::abs(v - to) < 1e-9; };
+    if (!(near(m.xx, 1) && near(m.yy, 1) && near(m.xy, 0) && near(m.yx, 0)) ||
+        !(std::abs(m.x0) < 1e7 && std::abs(m.y0) < 1e7))
+        return false;
+    // As in paint: pixel x samples at x - x0 (the half pixels cancel), in steps of exactly one.
+    const std::int64_t u = fixedPoint(-m.x0), v = fixedPoint(-m.y0);
+    shift = {int(-(u >> kFraction)), int(-(v >> kFraction)), int((u >> (kFraction - 7)) & 127),
+             int((v >> (kFraction - 7)) & 127)};
+    return true;
+}
+
+cairo_surface_t* BilinearBlit::shifted(cairo_surface_t* image, const Shift& shift, cairo_surface_t* reuse) {
+    cairo_surface_flush(image);
+    const Source src{reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(image)),
+                     cairo_image_surface_get_stride(image) / 4, cairo_image_surface_get_width(image),
+                     cairo_image_surface_get_height(image)};
+    cairo_surface_t* out = reuse;
+    if (out && (cairo_image_surface_get_width(out) != src.width + 1 ||
+                cairo_image_surface_get_height(out) != src.height + 1 ||
+                cairo_image_surface_get_format(out) != CAIRO_FORMAT_ARGB32)) {
+        cairo_surface_destroy(out);
+        out = nullptr;
+    }
+    if (!out) out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, src.width + 1, src.height + 1);
+    if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(out);
+        return nullptr;
+    }
+    cairo_surface_flush(out);
+    const UsedTiles* tiles = usedTiles(image, src);
+    auto* to = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(out));
+    const std::ptrdiff_t toStride = cairo_image_surface_get_stride(out) / 4;
+    const std::uint64_t wx = std::uint64_t(shift.wx), wy = std::uint64_t(shift.wy);
+    auto border = [&](int i, int j) {
+        return interpolate(src.at(i - 1, j - 1), src.at(i, j - 1), src.at(i - 1, j), src.at(i, j), wx, wy);
+    };
+    for (int j = 0; j <= src.height; ++j) {
+        std::uint32_t* row = to + j * toStride;
+        if (j == 0 || j == src.height) {
+            for (int i = 0; i <= src.width; ++i) row[i] = border(i, j);
+            continue;
+        }
+        const std::uint32_t* top = src.pixels + (j - 1) * src.stride;
+        row[0] = border(0, j);
+        int i = 1;
+#if defined(__SSE2__)
+        // Four pixels a step; their top left taps lie in at most two tiles.
+        for (; i + 4 <= src.width; i += 4) {
+            __m128i four = _mm_setzero_si128();
+            if (!tiles || tiles->used(i - 1, j - 1) || tiles->used(i + 2, j - 1))
+                four = interpolateFour(top + i - 1, top + i - 1 + src.stride, wx, wy);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), four);
+        }
+#endif
+        for (; i < src.width; ++i) {
+            const std::uint32_t* p = top + i - 1;
+            row[i] = clear(p, p + src.stride) ? 0 : interpolatePairs(p, p + src.stride, wx, wy);
+        }
+        row[src.width] = border(src.width, j);
+    }
+    // The border pixels lie partly outside the image: like Cairo's clip to the image, they show
+    // only the part they cover.
+    auto cover = [](int w) { return std::uint32_t((w * 255 + 64) / 128); };
+    const std::uint32_t left = cover(shift.wx), right = cover(128 - shift.wx);
+    const std::uint32_t top = cover(shift.wy), bottom = cover(128 - shift.wy);
+    for (int j = 0; j <= src.height; ++j) {
+        std::uint32_t* row = to + j * toStride;
+        row[0] = multiply(row[0], left);
+        row[src.width] = multiply(row[src.width], right);
+    }
+    for (int i = 0; i <= src.width; ++i) {
+        to[i] = multiply(to[i], top);
+        to[src.height * toStride + i] = multiply(to[src.height * toStride + i], bottom);
+    }
+    cairo_surface_mark_dirty(out);
+    return out;
+}
+
+bool BilinearBlit::paint(cairo_t* cr, cairo_surface_t* image, double alpha) {
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_get_group_target(cr) != target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32)
+        return false;
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    if (ox != 0 || oy != 0) return false;
+
+    cairo_matrix_t m, inv;
+    cairo_get_matrix(cr, &m);
+    inv = m;
+    if (cairo_matrix_invert(&inv) != CAIRO_STATUS_SUCCESS) return false;
+    // Cairo's good filter is bilinear only while neither axis shrinks below 3/4.
+    if (!(std::hypot(inv.xx, inv.xy) < 1 / 0.75 && std::hypot(inv.yx, inv.yy) < 1 / 0.75)) return false;
+
+    // The clip in whole device pixels; the target's bounds make an unclipped context give one.
+    const int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, 0, 0, tw, th);
+    cairo_clip(cr);
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    cairo_restore(cr);
+    if (clip->status != CAIRO_STATUS_SUCCESS) {
+        cairo_rectangle_list_destroy(clip);
+        return false;
+    }
+
+    const int sw = cairo_image_surface_get_width(image), sh = cairo_image_surface_get_height(image);
+    // The device box the image can reach, a pixel wider for the filter.
+    double x1 = 1e300, y1 = 1e300, x2 = -1e300, y2 = -1e300;
+    for (auto [cx, cy] : {std::pair{0.0, 0.0}, {double(sw), 0.0}, {0.0, double(sh)}, {double(sw), double(sh)}}) {
+        cairo_matrix_transform_point(&m, &cx, &cy);
+        x1 = std::min(x1, cx), y1 = std::min(y1, cy), x2 = std::max(x2, cx), y2 = std::max(y2, cy);
+    }
+    if (!std::isfinite(x1 + y1 + x2 + y2)) {
+        cairo_rectangle_list_destroy(clip);
+        return false;
+    }
+
+    cairo_surface_flush(image);
+    cairo_surface_flush(target);
+    const Source src{reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(image)),
+                     cairo_image_surface_get_stride(image) / 4, sw, sh};
+    const UsedTiles* tiles = usedTiles(image, src);
+    auto* out = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target));
+    const std::ptrdiff_t outStride = cairo_image_surface_get_stride(target) / 4;
+    const std::uint32_t opaqueTarget = format == CAIRO_FORMAT_RGB24 ? 0xff000000u : 0;
+    // The mask alpha as Cairo hands it to pixman.
+    const std::uint32_t a8 = std::uint32_t(std::lround(std::clamp(alpha, 0.0, 1.0) * 65535)) >> 8;
+
+    // Sample positions of device pixel (x, y): the image point under its centre, less half a
+    // pixel. Whole-number steps make every pixel's position independent of
+    // where a row is entered, so a clip cannot change it.
+    const std::int64_t u0 = fixedPoint(inv.x0 + 0.5 * inv.xx + 0.5 * inv.xy - 0.5), ux = fixedPoint(inv.xx),
+                       uy = fixedPoint(inv.xy);
+    const std::int64_t v0 = fixedPoint(inv.y0 + 0.5 * inv.yx + 0.5 * inv.yy - 0.5), vx = fixedPoint(inv.yx),
+                       vy = fixedPoint(inv.yy);
+    const std::int64_t uInner = std::int64_t(sw - 1) * kOne, vInner = std::int64_t(sh - 1) * kOne;
+
+    for (int i = 0; i < clip->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = clip->rectangles[i];
+        const int cx1 = std::max(int(r.x), int(std::floor(x1)) - 1), cy1 = std::max(int(r.y), int(std::floor(y1)) - 1);
+        const int cx2 = std::min(int(r.x + r.width), int(std::ceil(x2)) + 1);
+        const int cy2 = std::min(int(r.y + r.height), int(std::ceil(y2)) + 1);
+        for (int y = cy1; y < cy2; ++y) {
+            const std::int64_t ur = u0 + y * uy, vr = v0 + y * vy;
+            // Where on this row the filter's taps can touch the image: -1 <= tap < size.
+            int from = cx1, to = cx2;
+            if (!span(double(ur) / kOne, double(ux) / kOne, -1, sw, from, to) ||
+                !span(double(vr) / kOne, double(vx) / kOne, -1, sh, from, to))
+                continue;
+            std::uint32_t* row = out + y * outStride;
+            std::int64_t u = ur + from * ux, v = vr + from * vx;
+            for (int x = from; x < to; ++x, u += ux, v += vx) {
+                const std::int64_t px = u >> kFraction, py = v >> kFraction;
+                const std::uint64_t wx = std::uint64_t(u >> (kFraction - 7)) & 127,
+                                    wy = std::uint64_t(v >> (kFraction - 7)) & 127;
+                std::uint32_t s;
+                if (std::uint64_t(u) < std::uint64_t(uInner) && std::uint64_t(v) < std::uint64_t(vInner)) {
+                    if (tiles && !tiles->used(px, py)) {
+                        // Every pixel until the sample leaves this clear tile is clear too.
+                        const int k = std::min(stepsInTile(u, ux), stepsInTile(v, vx));
+                        x += k - 1, u += (k - 1) * ux, v += (k - 1) * vx;
+                        continue;
+                    }
+                    const std::uint32_t* p = src.pixels + py * src.stride + px;
+                    if (clear(p, p + src.stride)) continue;
+                    s = interpolatePairs(p, p + src.stride, wx, wy);
+                } else {
+                    // On the image's border: the pixel shows the part of it inside the image
+                    // (its centre's distance to each edge, within half a pixel, as the share).
+                    const std::int64_t cx = std::min({u + kOne, std::int64_t(sw) * kOne - u, kOne});
+                    const std::int64_t cy = std::min({v + kOne, std::int64_t(sh) * kOne - v, kOne});
+                    if (cx <= 0 || cy <= 0) continue;
+                    const std::uint32_t tl = src.at(px, py), tr = src.at(px + 1, py), bl = src.at(px, py + 1),
+                                        br = src.at(px + 1, py + 1);
+                    if ((tl | tr | bl | br) == 0) continue;
+                    s = multiply(interpolate(tl, tr, bl, br, wx, wy),
+                                 std::uint32_t((cx * cy * 255 + (std::int64_t(1) << 31)) >> 32));
+                }
+                if (a8 != 255) s = multiply(s, a8);
+                const std::uint32_t sa = s >> 24;
+                if (sa == 255)
+                    row[x] = s;
+                else if (s)
+                    row[x] = addSaturated(multiply(row[x] | opaqueTarget, 255 - sa), s);
+            }
+        }
+    }
+    cairo_rectangle_list_destroy(clip);
+    cairo_surface_mark_dirty(target);
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cairo.h>
+
+namespace platform {
+
+// Paints an image through a turned or fractionally moved transform with bilinear filtering,
+// as Cairo's good filter does at such scales, but without Cairo's general resampling path:
+// each target pixel is sampled from its own position alone, so a clip changes none of the
+// pixels it keeps. Only the source's pixels that can reach a target pixel are visited.
+class BilinearBlit {
+public:
+    // The images must not change once painted: where they are clear is kept with them.
+    //
+    // Paints `image` (premultiplied ARGB32, its origin at the user origin) through the current
+    // transform of `cr`, within its clip, over the target with `alpha`. Returns false, having
+    // painted nothing, where it cannot stand in for Cairo: a target that is not a 32-bit image
+    // or is a group, a clip that is not whole pixels, a scale that Cairo filters otherwise.
+    static bool paint(cairo_t* cr, cairo_surface_t* image, double alpha);
+
+    // Whether `m` only moves (no turn, no scale) and where to: the whole device pixels `dx`, `dy`
+    // and the filter's weights `wx`, `wy` (0..127) for the fraction, as `paint` would sample.
+    struct Shift {
+        int dx, dy, wx, wy;
+    };
+    static bool shiftOf(const cairo_matrix_t& m, Shift& shift);
+    // `image` (premultiplied ARGB32) resampled at a fraction of a pixel: a new image a pixel
+    // wider and higher whose pixel (i, j) is what `paint` gives device pixel (i + dx - 1,
+    // j + dy - 1) for the weights of `shift`. Drawn at (dx - 1, dy - 1) on whole pixels, it
+    // shows what `paint` would; null when no image can be made. Takes `reuse` (an earlier
+    // result, or null): its memory is used again when it fits, else it is released.
+    static cairo_surface_t* shifted(cairo_surface_t* image, const Shift& shift, cairo_surface_t* reuse);
+};
+
+}  // namespace platform
