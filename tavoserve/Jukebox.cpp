@@ -1,15 +1,52 @@
 #include "Jukebox.h"
 
+#include "Mp3Probe.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+
 namespace {
 constexpr int kChannels = 16;
+
+// Sound libraries print their own diagnostics when there is no device; the server says it in
+// one line of its own instead.
+class QuietStderr {
+public:
+    QuietStderr() : _saved(::dup(STDERR_FILENO)) {
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (_saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        if (_saved < 0) return;
+        ::dup2(_saved, STDERR_FILENO);
+        ::close(_saved);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int _saved;
+};
+
+// The mp3 decoder fills stderr with complaints about a file that is no audio at all.
+bool looksLikeAudio(const std::string& path) {
+    std::string ext = path.size() >= 4 ? path.substr(path.size() - 4) : path;
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext != ".mp3" || Mp3Probe::looksLikeMp3(path);
+}
 }  // namespace
 
 Jukebox::Jukebox(RequestLog& log, std::ostream& errors, std::function<void(const std::string& file)> played)
     : _log(log), _played(std::move(played)) {
+    std::optional<QuietStderr> quiet(std::in_place);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        quiet.reset();
         errors << "tavoserve: no audio output (" << SDL_GetError() << "); requests are taken but not played"
                << std::endl;
         return;
@@ -17,6 +54,7 @@ Jukebox::Jukebox(RequestLog& log, std::ostream& errors, std::function<void(const
     // Decoders that are missing only make their files unplayable.
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG | MIX_INIT_FLAC | MIX_INIT_OPUS);
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
+        quiet.reset();
         errors << "tavoserve: no audio output (" << Mix_GetError() << "); requests are taken but not played"
                << std::endl;
         Mix_Quit();
@@ -56,7 +94,7 @@ void Jukebox::next() {
     _queue.pop_front();
     std::weak_ptr<void> life = lifeToken();
     _songLoader->run([this, life, song = *_current] {
-        Music music(Mix_LoadMUS(song.path.c_str()), Mix_FreeMusic);
+        Music music(looksLikeAudio(song.path) ? Mix_LoadMUS(song.path.c_str()) : nullptr, Mix_FreeMusic);
         return [this, life, song, music] {
             if (!life.expired()) songLoaded(song, music);
         };
@@ -78,7 +116,7 @@ void Jukebox::playSound(const std::optional<std::string>& peer, const std::strin
     if (!_open) return;
     std::weak_ptr<void> life = lifeToken();
     _soundLoader->run([this, life, sound = Request{peer, path, file}] {
-        Chunk chunk(Mix_LoadWAV(sound.path.c_str()), Mix_FreeChunk);
+        Chunk chunk(looksLikeAudio(sound.path) ? Mix_LoadWAV(sound.path.c_str()) : nullptr, Mix_FreeChunk);
         return [this, life, sound, chunk] {
             if (!life.expired()) soundLoaded(sound, chunk);
         };

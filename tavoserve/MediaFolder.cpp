@@ -1,5 +1,7 @@
 #include "MediaFolder.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <system_error>
@@ -20,15 +22,12 @@ std::vector<MediaFolder::Entry> MediaFolder::list() const {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(_dir, ec), end; !ec && it != end; it.increment(ec)) {
         if (!offers(it->path())) continue;
-        std::error_code statError;
-        // Follows links, so a linked song counts as the file it points to.
-        auto status = std::filesystem::status(it->path(), statError);
-        if (statError || !std::filesystem::is_regular_file(status)) continue;
-        TagCache::Stamp stamp;
-        stamp.size = std::filesystem::file_size(it->path(), statError);
-        if (!statError) stamp.modified = std::filesystem::last_write_time(it->path(), statError);
-        if (statError) continue;
-        found.push_back({it->path(), stamp});
+        std::string path = it->path().string();
+        // One stat per file, following links, so a linked song counts as the file it points to.
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        TagCache::Stamp stamp{std::uint64_t(st.st_size), std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+        found.push_back({std::move(path), stamp});
     }
     return found;
 }

@@ -12,7 +12,7 @@
 class MediaFolder {
 public:
     struct Entry {
-        std::filesystem::path path;
+        std::string path;
         TagCache::Stamp stamp;
     };
 

@@ -50,14 +50,20 @@ void SongLibrary::scan() {
 }
 
 void SongLibrary::scanned(const std::vector<MediaFolder::Entry>& found) {
+    // The common case, a folder as it was, costs one look-up per song.
+    bool unchanged = found.size() == _songs.size() && std::all_of(found.begin(), found.end(), [&](const auto& f) {
+                         auto it = _songs.find(f.path);
+                         return it != _songs.end() && it->second.stamp == f.stamp;
+                     });
+    if (unchanged) return;
     std::set<std::string> paths;
-    for (const auto& f : found) paths.insert(f.path.string());
+    for (const auto& f : found) paths.insert(f.path);
     std::size_t before = _songs.size();
     std::erase_if(_songs, [&](const auto& song) { return !paths.count(song.first); });
     if (_songs.size() != before) _listValid = false;
     _tags.keepOnly(paths);
     for (const auto& f : found) {
-        std::string path = f.path.string();
+        const std::string& path = f.path;
         auto [it, added] = _songs.try_emplace(path);
         Song& song = it->second;
         if (added) {

@@ -37,7 +37,7 @@ void SoundLibrary::request(Answer answer) {
     }
     _scanner.run([folder = MediaFolder(*_dir, extensions()), finish] {
         std::vector<std::string> names;
-        for (const auto& entry : folder.list()) names.push_back(entry.path.filename().string());
+        for (const auto& entry : folder.list()) names.push_back(std::filesystem::path(entry.path).filename().string());
         std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
             int c = strcasecmp(a.c_str(), b.c_str());
             return c != 0 ? c < 0 : a < b;

@@ -4,7 +4,6 @@
 #include "platform/media/ID3Info.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -19,9 +18,10 @@ public:
     // What one file gave: its tags, or none when it is no audio file the reader understands.
     using Tags = std::optional<platform::ID3Info>;
     using Reader = std::function<Tags(const std::string& path)>;
+    // A file's version: its size and modification time.
     struct Stamp {
-        std::uintmax_t size = 0;
-        std::filesystem::file_time_type modified;
+        std::uint64_t size = 0;
+        std::int64_t modifiedNs = 0;
         bool operator==(const Stamp&) const = default;
     };
 

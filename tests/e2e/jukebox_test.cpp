@@ -83,7 +83,8 @@ TEST(JukeboxEndToEnd, PlaysRequestsInTurnWhileAHugeFileNeverStallsPings) {
         },
         15000));
     EXPECT_TRUE(loop.runUntil([&] { return readFile(errors).find("songs and") != std::string::npos; }, 10000));
-    EXPECT_EQ(readFile(errors), "tavoserve: group " + group + " on 127.0.0.1, 5 songs and 3 sounds, inbox none\n");
+    const std::string startup = "tavoserve: group " + group + " on 127.0.0.1, 5 songs and 3 sounds, inbox none\n";
+    EXPECT_EQ(readFile(errors), startup);
 
     // The list waits for the huge file's tags; a ping sent after it is answered first.
     received.clear();
@@ -133,6 +134,8 @@ TEST(JukeboxEndToEnd, PlaysRequestsInTurnWhileAHugeFileNeverStallsPings) {
                                                           {"sommerabend.mp3", "1"},
                                                           {"tanz_im_hof.mp3", "0"}}));
     EXPECT_EQ(server.stop(), 0);
+    // Nothing but the start-up line: no decoder's complaints about the huge file.
+    EXPECT_EQ(readFile(errors), startup);
 }
 
 // In a network namespace of its own whose loopback is down, the server cannot join; it waits,
