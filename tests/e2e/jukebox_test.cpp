@@ -134,8 +134,12 @@ TEST(JukeboxEndToEnd, PlaysRequestsInTurnWhileAHugeFileNeverStallsPings) {
                                                           {"sommerabend.mp3", "1"},
                                                           {"tanz_im_hof.mp3", "0"}}));
     EXPECT_EQ(server.stop(), 0);
-    // Nothing but the start-up line: no decoder's complaints about the huge file.
-    EXPECT_EQ(readFile(errors), startup);
+    // Nothing but the start-up line: no decoder's complaints about the huge file. (A sanitizer
+    // build adds its own report after the end.)
+    std::string text = readFile(errors);
+    EXPECT_EQ(text.substr(0, startup.size()), startup);
+    EXPECT_EQ(text.find("Note:"), std::string::npos) << text;
+    EXPECT_EQ(countOf(text, "tavoserve:"), 1) << text;
 }
 
 // In a network namespace of its own whose loopback is down, the server cannot join; it waits,
