@@ -22,9 +22,10 @@ public:
     // Reads the folder; blocks on the file system, so it runs off the event loop. A folder that
     // cannot be read offers nothing.
     std::vector<Entry> list() const;
-    bool offers(const std::filesystem::path& file) const;
 
 private:
+    bool offersName(const char* name) const;
+
     std::filesystem::path _dir;
     std::set<std::string> _extensions;
 };

@@ -17,7 +17,9 @@ std::string folded(const MusicItem::Text& text) {
 
 SongLibrary::SongLibrary(std::optional<std::filesystem::path> dir, TagCache::Reader read)
     : _tags(std::move(read), [this](const std::string& path) { tagsRead(path); }) {
-    if (dir) _folder.emplace(std::filesystem::absolute(*dir), std::set<std::string>{".mp3"});
+    if (!dir) return;
+    _folder.emplace(std::filesystem::absolute(*dir), std::set<std::string>{".mp3"});
+    _watch.emplace(*dir);
 }
 
 void SongLibrary::refresh(std::function<void()> done) {
@@ -115,9 +117,13 @@ void SongLibrary::request(Answer answer) {
                 answerWaiting();
             },
             kTagWaitMs);
-    refresh([this, life] {
-        if (!life.expired() && allTagged()) answerWaiting();
-    });
+    auto answerWhenTagged = [this, life] {
+        if (!life.expired() && !_scanning && allTagged()) answerWaiting();
+    };
+    if (!_folder || _scanning || _watch->changed())
+        refresh(answerWhenTagged);
+    else
+        platform::EventLoop::current().post(answerWhenTagged);
 }
 
 void SongLibrary::answerWaiting() {

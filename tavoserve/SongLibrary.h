@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FolderWatch.h"
 #include "MediaFolder.h"
 #include "TagCache.h"
 #include "platform/core/EventLoop.h"
@@ -17,11 +18,11 @@
 #include <vector>
 
 // The mp3 files of the song folder as the server's song list, sorted by artist, then title,
-// then file name. The folder is read again for every list, so songs added meanwhile appear,
-// and each song keeps its play count for the run. The folder listing and the tags are read on
-// worker threads; a list waits for tags still being read at most kTagWaitMs and then names
-// those songs after their files. The list text is kept until something in it changes, so an
-// answer costs no more than a folder listing.
+// then file name. The folder is read again for a list when anything in it changed, so songs
+// added meanwhile appear, and each song keeps its play count for the run. The folder listing
+// and the tags are read on worker threads; a list waits for tags still being read at most
+// kTagWaitMs and then names those songs after their files. The list text is kept until
+// something in it changes, so an answer for an untouched folder costs next to nothing.
 class SongLibrary : public platform::Trackable {
 public:
     using Answer = std::function<void(const std::string& listXML)>;
@@ -59,6 +60,7 @@ private:
     const std::string& list();
 
     std::optional<MediaFolder> _folder;
+    std::optional<FolderWatch> _watch;
     std::map<std::string, Song> _songs;
     std::vector<std::function<void()>> _nextScan;
     bool _scanning = false;
