@@ -147,31 +147,30 @@ void SongLibrary::countPlay(const std::string& file) {
 
 const std::string& SongLibrary::list() {
     if (_listValid) return _list;
-    std::vector<std::pair<const std::string*, Song*>> order;
-    order.reserve(_songs.size());
-    for (auto& [path, song] : _songs) order.emplace_back(&path, &song);
-    auto key = [](const auto& s) {
-        const MusicItem& m = *s.second->item;
-        return std::make_tuple(folded(m.artist()), folded(m.songname()), std::filesystem::path(*s.first).filename().string(),
-                               *s.first);
+    // The sort keys are folded once per song, not once per comparison.
+    struct Keyed {
+        std::string artist, title, name;
+        const std::string* path;
+        Song* song;
     };
-    std::vector<std::pair<decltype(key(order.front())), std::size_t>> keyed;
-    if (!order.empty()) {
-        keyed.reserve(order.size());
-        for (std::size_t i = 0; i < order.size(); ++i) keyed.emplace_back(key(order[i]), i);
-        std::sort(keyed.begin(), keyed.end());
-    }
+    std::vector<Keyed> order;
+    order.reserve(_songs.size());
+    for (auto& [path, song] : _songs)
+        order.push_back({folded(song.item->artist()), folded(song.item->songname()),
+                         std::filesystem::path(path).filename().string(), &path, &song});
+    std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
+        return std::tie(a.artist, a.title, a.name, *a.path) < std::tie(b.artist, b.title, b.name, *b.path);
+    });
     auto files = std::make_shared<std::set<std::string>>();
     // Compact: the phone takes every child node of the list for a song.
     if (order.empty()) {
         _list = platform::XMLNode::create(platform::XMLNodeType::ELEMENT_NODE, "songs")->toString();
     } else {
         _list = "<songs>";
-        for (const auto& [k, i] : keyed) {
-            Song& song = *order[i].second;
-            if (song.entry.empty()) song.entry = song.item->toXML()->toString();
-            _list += song.entry;
-            files->insert(*order[i].first);
+        for (const auto& k : order) {
+            if (k.song->entry.empty()) k.song->entry = k.song->item->toXML()->toString();
+            _list += k.song->entry;
+            files->insert(*k.path);
         }
         _list += "</songs>";
     }
