@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   fontconfig fonts-freefont-ttf fonts-dancingscript fonts-liberation2 fonts-dejavu-core
-  lame sox libsox-fmt-mp3 id3v2 python3
+  lame sox libsox-fmt-mp3 id3v2 python3 iproute2
 )
 
 missing=()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "GroupKeeper.h"
 #include "Inbox.h"
+#include "Jukebox.h"
 #include "RequestLog.h"
 #include "SongLibrary.h"
 #include "SoundLibrary.h"
@@ -12,8 +14,9 @@
 #include <string>
 
 // The server peer of a party: joins the group as "BRASQSERVER", answers pings and list
-// requests from any number of phones, takes song and sound requests for what its last list
-// named, keeps received files in the inbox, and logs every request and file.
+// requests from any number of phones, plays song and sound requests for what its last list
+// named, keeps received files in the inbox, and logs every request and file. Once it has
+// looked at its folders it says on stderr what it serves.
 class Tavoserve : public platform::Trackable {
 public:
     struct Folders {
@@ -29,10 +32,12 @@ private:
     void messageHandler(P2PEvent& e);
     void fileHandler(P2PEvent& e);
     void answer(const std::string& token, const std::string& receip, const std::string& data);
+    void sayServing(const std::string& group, const Folders& folders);
 
-    P2PClient _client;
+    RequestLog& _log;
     SongLibrary _songs;
     SoundLibrary _sounds;
+    Jukebox _jukebox;
     std::optional<Inbox> _inbox;
-    RequestLog& _log;
+    GroupKeeper _group;
 };

@@ -20,8 +20,9 @@ int main(int argc, char** argv) {
                  "tavoserve"};
     platform::CommandLineErrors::attach(app);
     app.footer("Each output line is WHAT<TAB>PEER<TAB>ITEM, and for a kept file <TAB>NAME-IN-INBOX. WHAT is ping, "
-               "songlist, soundlist, song, sound, song-refused, sound-refused (not in the last list) or file; ITEM "
-               "is the requested file or the received file's name. Backslashes and control characters in peer "
+               "songlist, soundlist, song, sound, song-refused, sound-refused (not in the last list), play and played "
+               "(a song starts and ends), unplayable (skipped) or file; ITEM is the requested file or the received "
+               "file's name. Backslashes and control characters in peer "
                "texts are written escaped (\\t, \\n, \\xHH).");
     std::string interfaceAddress;
     std::string group = TavoserveConstants::GROUP;

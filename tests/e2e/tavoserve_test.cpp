@@ -62,6 +62,8 @@ protected:
     static void TearDownTestSuite() { media.reset(); }
 
     void SetUp() override {
+        // The jukebox plays into nothing, in real time.
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
         platform::NetworkSettings::setInterfaceAddress("127.0.0.1");
         static int n = 0;
         // A group of its own, so that a party on this machine neither answers nor hears the test.
@@ -125,16 +127,17 @@ TEST_F(TavoserveTest, AnswersPingsAndListsAndCountsPlays) {
                         a.get("played").value_or("?"));
         if (a.get("songname") == "Sommerabend") sommerabend = a.get("file").value_or("");
     }
-    EXPECT_EQ(songs, (std::vector<std::string>{"Letzte Runde / Die Grillmeister / 0", "ohne / Unbekannt / 0",
+    EXPECT_EQ(songs, (std::vector<std::string>{"Letzte Runde / Die Grillmeister / 0",
                                                "Sommerabend / Die Grillmeister / 0",
-                                               "Tanz im Hof / Kapelle Kellerassel / 0"}));
+                                               "Tanz im Hof / Kapelle Kellerassel / 0", "ohne / Unbekannt / 0"}));
     ASSERT_FALSE(sommerabend.empty());
 
-    // A song of the list is taken and counted; anything else is refused.
+    // A song of the list is played and counted; anything else is refused.
     phone.send(C::ECHO_SONG_REQUEST, sommerabend);
     EXPECT_TRUE(printed("song\tphone-1\t" + sommerabend));
     phone.send(C::ECHO_SONG_REQUEST, "/etc/passwd");
     EXPECT_TRUE(printed("song-refused\tphone-1\t/etc/passwd"));
+    EXPECT_TRUE(printed("played\tphone-1\t" + sommerabend));
     reply = request(phone, C::ECHO_SONGLIST_REQUEST, C::ECHO_SONGLIST_RETURN);
     ASSERT_TRUE(reply);
     std::map<std::string, std::string> played;

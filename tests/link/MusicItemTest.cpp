@@ -1,3 +1,4 @@
+#include "support/Settle.h"
 #include "support/TempDir.h"
 #include "TestMp3.h"
 #include "platform/core/EventLoop.h"
@@ -124,7 +125,7 @@ TEST(MusicItemTest, ServerFillsTitleAndArtistFromTheTags) {
         ASSERT_TRUE(item.file()) << c.file;
         EXPECT_EQ(item.file()->nativePath(), path);
         EXPECT_TRUE(item.loading()) << c.file;
-        loop.advance(0);
+        ASSERT_TRUE(settle(loop, [&] { return !item.loading(); })) << c.file;
         EXPECT_FALSE(item.loading()) << c.file;
         EXPECT_EQ(completes, 1) << c.file;
         EXPECT_EQ(item.songname(), c.songname) << c.file;

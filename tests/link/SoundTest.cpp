@@ -1,3 +1,4 @@
+#include "support/Settle.h"
 #include "support/TempDir.h"
 #include "TestMp3.h"
 #include "platform/core/EventLoop.h"
@@ -17,7 +18,7 @@ using platform::EventLoop;
 using platform::IOErrorEvent;
 using platform::Sound;
 
-TEST(SoundTest, TagsArriveOnALaterTurnThenId3AndComplete) {
+TEST(SoundTest, TagsArriveFromTheReaderThreadThenId3AndComplete) {
     TempDir dir;
     ASSERT_TRUE(makeTestMp3(dir / "tagged.mp3", "Sommerabend", "Die Grillmeister"));
     ASSERT_TRUE(makeTestMp3(dir / "bare.mp3", std::nullopt, std::nullopt));
@@ -33,7 +34,7 @@ TEST(SoundTest, TagsArriveOnALaterTurnThenId3AndComplete) {
     b.load(platform::File((dir / "bare.mp3").string()).url());
     EXPECT_TRUE(tagged.empty());
     EXPECT_FALSE(a.id3());
-    loop.advance(0);
+    ASSERT_TRUE(settle(loop, [&] { return tagged.size() == 2 && bare.size() == 2; }));
 
     EXPECT_EQ(tagged, (std::vector<std::string>{Event::ID3, Event::COMPLETE}));
     ASSERT_TRUE(a.id3());
@@ -61,7 +62,7 @@ TEST(SoundTest, UnreadableSourcesGiveAnIoError) {
         });
         sound.addEventListener(Event::COMPLETE, [&](Event& e) { seen.push_back(e.type()); });
         sound.load(source);
-        loop.advance(0);
+        ASSERT_TRUE(settle(loop, [&] { return !seen.empty(); })) << source;
         EXPECT_EQ(seen, std::vector<std::string>{IOErrorEvent::IO_ERROR}) << source;
         EXPECT_FALSE(text.empty()) << source;
         EXPECT_FALSE(sound.id3()) << source;

@@ -3,21 +3,29 @@
 #include "platform/events/EventDispatcher.h"
 #include "platform/media/ID3Info.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
-// A sound file whose tags are read; it is never played here. load() reads the file on a later
-// turn of the event loop and then sends Event::ID3 and Event::COMPLETE, or an IOErrorEvent
-// when the file cannot be read as audio. The sound must stay alive until then: a sound
-// destroyed before sends nothing.
+class WorkerThread;
+
+// A sound file whose tags are read; it is never played here. load() reads the file on a
+// thread of its own, since a large or odd file can take seconds, and then sends Event::ID3 and
+// Event::COMPLETE on the event loop, or an IOErrorEvent when the file cannot be read as audio.
+// The sound must stay alive until then: a sound destroyed before sends nothing.
 class Sound : public EventDispatcher {
 public:
-    Sound() = default;
+    Sound();
     // Starts loading `urlOrPath` at once.
     explicit Sound(std::string_view urlOrPath);
+    ~Sound() override;
+
+    // Reads the tags of the audio file at `path`; none when it is no audio file TagLib can
+    // read. Blocks on the file: safe to call from any thread.
+    static std::optional<ID3Info> readTags(const std::string& path);
 
     // A "file:" URL or an absolute path; anything else ends in the IOErrorEvent as well.
     void load(std::string_view urlOrPath);
@@ -28,11 +36,12 @@ public:
     const std::string& url() const { return url_; }
 
 private:
-    void read(const std::string& urlOrPath);
+    void loaded(std::optional<ID3Info> tags, const std::string& path);
     void fail(const std::string& text);
 
     std::optional<ID3Info> id3_;
     std::string url_;
+    std::unique_ptr<WorkerThread> reader_;
 };
 
 }  // namespace platform

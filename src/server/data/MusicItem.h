@@ -49,12 +49,13 @@ public:
 
     // Whether the tags are still being read.
     bool loading() const { return _sound != nullptr; }
+    // Takes tags read elsewhere (none for each tag the file lacks), fills what they leave open
+    // from the file's name and reports the record complete.
+    void finishMetadata(const Text& songname, const Text& artist);
 
 private:
     void fileLoaded(platform::Event& e);
     void fileFailed(platform::IOErrorEvent& e);
-    // Fills what the tags left open and reports the record complete.
-    void finishMetadata(const Text& songname, const Text& artist);
 
     std::optional<platform::File> _file;
     Text _songname = std::string();

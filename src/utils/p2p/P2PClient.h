@@ -37,6 +37,9 @@ public:
     // The group reports no neighbour list; always none.
     std::optional<std::vector<std::string>> neighbours() const { return std::nullopt; }
 
+    // Whether the group is joined: the client can post.
+    bool joined() const { return _group && _group->joined(); }
+
     const std::string& userName() const { return _userName; }
     void setUserName(std::string userName) { _userName = std::move(userName); }
 
