@@ -2,18 +2,13 @@
 // the window shows, then while it is hidden (frames and timers go on, nothing is painted).
 // Needs a display; run it under `xvfb-run -a -s "-screen 0 1024x1024x24"`. Prints each share
 // of one core and its ratio to the goal, and the time of a whole-frame copy as the machine's pace.
-#include "support/TempDir.h"
+#include "harness/BenchEnvironment.h"
 #include "app/Main.h"
-#include "data/UserSettings.h"
-#include "platform/app/Configuration.h"
 #include "platform/app/NativeApplication.h"
 #include "platform/core/EventLoop.h"
 #include "platform/display/Stage.h"
-#include "platform/filesystem/File.h"
 #include "platform/host/DisplayUnavailable.h"
 #include "platform/host/SdlHost.h"
-#include "platform/media/CameraRoll.h"
-#include "platform/net/NetworkSettings.h"
 
 #include <SDL.h>
 #include <sys/resource.h>
@@ -63,18 +58,7 @@ SDL_Window* theWindow() {
 }  // namespace
 
 int main() {
-    TempDir home;
-    File::setApplicationStorageDirectory(home.path());
-    CameraRoll::setPicturesDirectory(home / "pictures");
-    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    Configuration::setFile({});
-    NetworkSettings::setInterfaceAddress("127.0.0.1");
-    Main::GROUP = "tavolex-app-cpu-" + std::to_string(::getpid());
-    {
-        UserSettings settings;
-        settings.setUsername("Bench");
-        settings.save();
-    }
+    BenchEnvironment home("app-cpu");
 
     EventLoop loop;
     auto stage = make<Stage>(640, 960, 51);

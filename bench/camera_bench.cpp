@@ -3,13 +3,11 @@
 // save as a whole), and the camera screen's viewfinder fed 1280 x 720 RGB frames as a V4L2
 // camera gives them, converted and painted on a 640 x 960 stage. At 30 frames per second the
 // viewfinder takes 30 x (time per frame) of one core.
-#include "support/TempDir.h"
+#include "harness/BenchEnvironment.h"
 #include "app/Main.h"
 #include "cam/BrasqCam.h"
 #include "cam/BrasqCamSelection.h"
-#include "data/UserSettings.h"
 #include "encoder/CLibInit.h"
-#include "platform/app/Configuration.h"
 #include "platform/camera/CameraScreen.h"
 #include "platform/camera/CameraUI.h"
 #include "platform/camera/sources/CameraSource.h"
@@ -19,9 +17,6 @@
 #include "platform/display/Bitmap.h"
 #include "platform/display/Sprite.h"
 #include "platform/display/Stage.h"
-#include "platform/filesystem/File.h"
-#include "platform/media/CameraRoll.h"
-#include "platform/net/NetworkSettings.h"
 #include "platform/render/Renderer.h"
 #include "utils/p2p/events/P2PEvent.h"
 
@@ -40,22 +35,13 @@ constexpr int kWidth = 640, kHeight = 960;
 // The shell on the phone's stage with a pattern camera, and a photo page with a framed photo.
 struct PhotoRoad {
     EventLoop loop{EventLoop::ClockKind::Manual};
-    TempDir dir;
+    BenchEnvironment env{"camera-bench"};
     std::shared_ptr<Stage> stage;
     std::shared_ptr<Main> main;
     std::shared_ptr<BrasqCam> cam;
     std::size_t queued = 0;
 
     PhotoRoad() {
-        File::setApplicationStorageDirectory(dir.path());
-        CameraRoll::setPicturesDirectory(dir / "pictures");
-        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        Configuration::setFile({});
-        NetworkSettings::setInterfaceAddress("127.0.0.1");
-        Main::GROUP = "tavolex-camera-bench-" + std::to_string(::getpid());
-        UserSettings settings;
-        settings.setUsername("Bench");
-        settings.save();
         stage = make<Stage>(kWidth, kHeight);
         Main::classSetup();
         main = make<Main>(*stage);
@@ -86,7 +72,7 @@ struct PhotoRoad {
     void save() {
         Event e(BrasqCam::SAVE, true, false);
         cam->selection()->dispatchEvent(e);
-        for (const auto& f : std::filesystem::directory_iterator(dir.path()))
+        for (const auto& f : std::filesystem::directory_iterator(env.dir.path()))
             if (f.path().extension() == ".jpg") std::filesystem::remove(f.path());
     }
 };

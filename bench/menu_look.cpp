@@ -3,18 +3,13 @@
 // rays at several angles) as PNG files; `menu_look compare DIR` paints them again and reports,
 // per pose, how far the pixels are from the stored ones. Exits 1 when a pose differs by more
 // than the tolerance (see kTolerance*).
-#include "support/TempDir.h"
+#include "harness/BenchEnvironment.h"
 #include "animated/CloudyCloud.h"
 #include "animated/SunnySun.h"
 #include "animated/TavolexBackground.h"
 #include "app/Main.h"
-#include "data/UserSettings.h"
-#include "platform/app/Configuration.h"
 #include "platform/core/EventLoop.h"
 #include "platform/display/Stage.h"
-#include "platform/filesystem/File.h"
-#include "platform/media/CameraRoll.h"
-#include "platform/net/NetworkSettings.h"
 #include "platform/render/Renderer.h"
 
 #include <cairo.h>
@@ -101,18 +96,7 @@ int main(int argc, char** argv) {
     const bool write = std::strcmp(argv[1], "write") == 0;
     const std::string dir = argv[2];
 
-    TempDir home;
-    File::setApplicationStorageDirectory(home.path());
-    CameraRoll::setPicturesDirectory(home / "pictures");
-    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    Configuration::setFile({});
-    NetworkSettings::setInterfaceAddress("127.0.0.1");
-    Main::GROUP = "tavolex-menu-look-" + std::to_string(::getpid());
-    {
-        UserSettings settings;
-        settings.setUsername("Look");
-        settings.save();
-    }
+    BenchEnvironment home("menu-look");
 
     EventLoop loop(EventLoop::ClockKind::Manual);
     auto stage = make<Stage>(kWidth, kHeight);
@@ -134,7 +118,7 @@ int main(int argc, char** argv) {
             Renderer().writePng(*stage, path);
             continue;
         }
-        const std::string now = home / ("pose-" + std::to_string(p) + ".png");
+        const std::string now = home.dir / ("pose-" + std::to_string(p) + ".png");
         Renderer().writePng(*stage, now);
         cairo_surface_t* stored = cairo_image_surface_create_from_png(path.c_str());
         // A plain image (one read from PNG keeps that file's data and must not change).
