@@ -34,11 +34,19 @@ bool hasMagic(const std::uint8_t* data, const std::uint8_t (&magic)[4]) {
 struct CountingStream {
     std::size_t size = 0;
     void write(const char*, std::size_t n) { size += n; }
+    void writeBytes(const ByteArrayPtr& bytes) { size += bytes->length(); }
 };
 
-struct VectorStream {
-    GroupWire::Bytes& out;
-    void write(const char* p, std::size_t n) { out.insert(out.end(), p, p + n); }
+// Writes the frame; large byte values are referenced, not copied.
+struct FrameStream {
+    GroupFrame& frame;
+    void write(const char* p, std::size_t n) { frame.append(reinterpret_cast<const std::uint8_t*>(p), n); }
+    void writeBytes(const ByteArrayPtr& bytes) {
+        if (bytes->length() >= GroupWire::kReferenceBytes)
+            frame.reference(bytes);
+        else
+            frame.append(bytes->data(), bytes->length());
+    }
 };
 
 std::uint32_t checkedLength(std::size_t n) {
@@ -47,16 +55,14 @@ std::uint32_t checkedLength(std::size_t n) {
 }
 
 template <class Stream>
-void packValue(msgpack::packer<Stream>& pk, const PropertyValue& v) {
+void packValue(Stream& stream, msgpack::packer<Stream>& pk, const PropertyValue& v) {
     if (v.isText()) {
         auto n = checkedLength(v.text().size());
         pk.pack_str(n);
         pk.pack_str_body(v.text().data(), n);
     } else if (v.isBytes()) {
-        const auto& b = v.bytes()->bytes();
-        auto n = checkedLength(b.size());
-        pk.pack_bin(n);
-        pk.pack_bin_body(reinterpret_cast<const char*>(b.data()), n);
+        pk.pack_bin(checkedLength(v.bytes()->length()));
+        stream.writeBytes(v.bytes());
     } else if (v.isDate()) {
         // The 96-bit timestamp form: nanoseconds, then signed seconds, both big-endian.
         std::int64_t ms = v.date().ms;
@@ -88,7 +94,7 @@ void packRecord(Stream& stream, const PropertyBag& record) {
         auto n = checkedLength(name.size());
         pk.pack_str(n);
         pk.pack_str_body(name.data(), n);
-        packValue(pk, value);
+        packValue(stream, pk, value);
     }
 }
 
@@ -187,11 +193,21 @@ GroupWire::Frame GroupWire::encodeRecord(const PropertyBag& record) {
     CountingStream counter;
     packRecord(counter, record);
     checkedLength(counter.size);
-    auto frame = std::make_shared<Bytes>();
-    frame->reserve(kLengthBytes + counter.size);
-    putBig(*frame, counter.size, kLengthBytes);
-    VectorStream out{*frame};
+    auto frame = std::make_shared<GroupFrame>();
+    Bytes prefix;
+    putBig(prefix, counter.size, kLengthBytes);
+    frame->append(prefix.data(), prefix.size());
+    FrameStream out{*frame};
     packRecord(out, record);
+    frame->finish();
+    return frame;
+}
+
+GroupWire::Frame GroupWire::helloFrame(const Hello& hello) {
+    auto frame = std::make_shared<GroupFrame>();
+    auto bytes = encodeHello(hello);
+    frame->append(bytes.data(), bytes.size());
+    frame->finish();
     return frame;
 }
 
