@@ -1,6 +1,7 @@
 #include "utils/p2p/P2PClient.h"
 
 #include "platform/filesystem/FileStream.h"
+#include "server/TavoserveConstants.h"
 #include "utils/p2p/P2PObjectFactory.h"
 #include "utils/p2p/events/P2PEvent.h"
 
@@ -25,6 +26,7 @@ void P2PClient::statusHandler(platform::NetStatusEvent& e) {
         _group->addEventListener(platform::NetStatusEvent::NET_STATUS, this, &P2PClient::statusHandler);
     } else if (_group && e.target() == _group.get()) {
         if (e.info.code == "NetGroup.SendTo.Notify") receive(e);
+        if (e.info.code == "NetGroup.Neighbor.Disconnect") _routes.forget(e.info.peerID);
     }
 }
 
@@ -35,6 +37,7 @@ void P2PClient::receive(const platform::NetStatusEvent& e) {
         if (!e.info.message) return;
         auto record = P2PObjectFactory::getObject(*e.info.message);
         if (!record) return;
+        if (record->user()) _routes.learn(*record->user(), e.info.peerID);
         P2PEvent event(record->type() == P2PObjectFactory::TYPE_FILE ? P2PEvent::FILE_RECEIVED : P2PEvent::MESSAGE_RECEIVED,
                        record);
         dispatchEvent(event);
@@ -44,7 +47,17 @@ void P2PClient::receive(const platform::NetStatusEvent& e) {
 
 void P2PClient::post(const P2PMessage& record) {
     if (!_group) throw std::logic_error("P2PClient has not joined its group yet");
-    _group->sendToAllNeighbors(record.toPropertyBag());
+    auto bag = record.toPropertyBag();
+    if (record.receip() && *record.receip() != P2PMessage::RECEIVE_ALL) {
+        auto peers = _routes.peersOf(*record.receip());
+        if (!peers.empty()) {
+            // The server hears every record, as it would without routes.
+            auto server = _routes.peersOf(TavoserveConstants::USERNAME);
+            peers.insert(server.begin(), server.end());
+            if (_group->sendToNeighbors(bag, peers) == "sent") return;
+        }
+    }
+    _group->sendToAllNeighbors(bag);
 }
 
 void P2PClient::sendText(const std::string& message, const std::string& receip) {

@@ -7,6 +7,7 @@
 #include "platform/net/NetGroup.h"
 #include "platform/net/NetStatusEvent.h"
 #include "utils/p2p/P2PFile.h"
+#include "utils/p2p/PeerRoutes.h"
 
 #include <memory>
 #include <optional>
@@ -16,7 +17,9 @@
 // The link to the party's peer group. It connects and joins the group by itself, stamps its
 // user name on every record it posts, and turns each record received from the group into a
 // P2PEvent: "messageFromPeer" for a text record, "fileFromPeer" for a file. It filters
-// nothing; the record's receip says whom it is for. Beacons and links use the interfaces of
+// nothing; the record's receip says whom it is for. A record for one user goes to that
+// user's neighbour (and the server's) once their records have shown where they are, to
+// everybody otherwise. Beacons and links use the interfaces of
 // platform::NetworkSettings.
 class P2PClient : public platform::EventDispatcher {
 public:
@@ -48,4 +51,5 @@ private:
     std::unique_ptr<platform::NetGroup> _group;
     std::string _user;
     std::string _userName;
+    PeerRoutes _routes;
 };
