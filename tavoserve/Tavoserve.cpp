@@ -12,7 +12,7 @@ Tavoserve::Tavoserve(const std::string& group, const Folders& folders, RequestLo
       _songs(folders.songs),
       _sounds(folders.sounds),
       _log(log) {
-    if (folders.inbox) _inbox.emplace(*folders.inbox);
+    if (folders.inbox) _inbox.emplace(*folders.inbox, folders.inboxLimit);
     _client.addEventListener(P2PEvent::MESSAGE_RECEIVED, this, &Tavoserve::messageHandler);
     _client.addEventListener(P2PEvent::FILE_RECEIVED, this, &Tavoserve::fileHandler);
 }
@@ -52,6 +52,7 @@ void Tavoserve::fileHandler(P2PEvent& e) {
     if (file->receip() != P2PMessage::RECEIVE_ALL && file->receip() != TavoserveConstants::USERNAME) return;
     std::optional<std::string> keptAs;
     if (_inbox && file->bytes()) {
+        if (!_inbox->admits(file->bytes()->length())) return _log.line("file-refused", file->user(), file->fileName());
         try {
             keptAs = _inbox->keep(file->fileName(), *file->bytes());
         } catch (const platform::IOError& error) {

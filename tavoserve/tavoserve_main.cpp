@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
     CLI::App app{"tavoserve: answers the phones of a tavolex party from a song folder and a sound folder, and "
                  "prints one tab-separated line per request and received file."};
     app.footer("Each output line is WHAT<TAB>PEER<TAB>ITEM, and for a kept file <TAB>NAME-IN-INBOX. WHAT is ping, "
-               "songlist, soundlist, song, sound, song-refused, sound-refused (not in the last list) or file; ITEM "
+               "songlist, soundlist, song, sound, song-refused, sound-refused (not in the last list), file or "
+               "file-refused (the inbox is full); ITEM "
                "is the requested file or the received file's name. Backslashes and control characters in peer "
                "texts are written escaped (\\t, \\n, \\xHH).");
     std::string interfaceAddress;
@@ -38,6 +39,12 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingDirectory);
     app.add_option("--sounds", sounds, "folder of the sound-board files")->check(CLI::ExistingDirectory);
     app.add_option("--inbox", inbox, "folder where received files are kept (made when missing)");
+    std::uint64_t inboxLimit = Inbox::kDefaultLimit;
+    app.add_option("--inbox-limit", inboxLimit,
+                   "most the inbox may hold, e.g. 500MB or 2GB; beyond it, or when less than 256 MB of disk would "
+                   "stay free, received files are refused")
+        ->transform(CLI::AsSizeValue(false))
+        ->capture_default_str();
     app.add_option("--group", group, "peer group name (a separate group keeps tests apart from a party)")
         ->capture_default_str();
     try {
@@ -53,7 +60,7 @@ int main(int argc, char** argv) {
     RequestLog log(std::cout);
     std::optional<Tavoserve> server;
     try {
-        server.emplace(group, Tavoserve::Folders{folder(songs), folder(sounds), folder(inbox)}, log);
+        server.emplace(group, Tavoserve::Folders{folder(songs), folder(sounds), folder(inbox), inboxLimit}, log);
     } catch (const std::filesystem::filesystem_error& e) {
         std::cerr << "tavoserve: " << e.what() << std::endl;
         return 1;
