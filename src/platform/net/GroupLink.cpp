@@ -9,9 +9,8 @@
 namespace platform {
 
 namespace {
-// The most one read takes into a large body, and the link's buffer to begin with.
+// The most one read takes into a large body.
 constexpr std::size_t kReadChunk = std::size_t(1) << 20;
-constexpr std::size_t kInitialBuffer = std::size_t(64) << 10;
 // One gathered write takes at most this much of the queue (a larger frame goes alone).
 constexpr std::size_t kMaxWriteBytes = std::size_t(4) << 20;
 constexpr std::size_t kMaxWritePieces = 256;
@@ -99,6 +98,8 @@ void GroupLink::read() {
 }
 
 void GroupLink::received(std::size_t n) {
+    // A read that filled the buffer means a stream of records: take more at a time.
+    if (inEnd_ + n == inCapacity_) wanted_ = std::min(2 * inCapacity_, kInlineBytes);
     inEnd_ += n;
     if (parse()) read();
 }
@@ -106,7 +107,7 @@ void GroupLink::received(std::size_t n) {
 void GroupLink::makeRoom() {
     const std::size_t held = inEnd_ - inBegin_;
     // A body read whole must fit from its first byte on; otherwise any prefix fits.
-    const std::size_t need = std::max(bodySize_.value_or(GroupWire::kHelloBytes), kInitialBuffer);
+    const std::size_t need = std::max(bodySize_.value_or(GroupWire::kHelloBytes), wanted_);
     if (inCapacity_ < need) {
         // Address space: pages are touched only as bytes arrive.
         std::unique_ptr<std::uint8_t[]> bigger(new std::uint8_t[need]);

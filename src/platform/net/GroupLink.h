@@ -97,6 +97,8 @@ private:
     std::size_t inCapacity_ = 0;
     std::size_t inBegin_ = 0;
     std::size_t inEnd_ = 0;
+    // The buffer's size to be: small to begin with, larger while records stream in.
+    std::size_t wanted_ = std::size_t(64) << 10;
     // The body the last length prefix announced, while it has not all arrived.
     std::optional<std::size_t> bodySize_;
     std::unique_ptr<GroupBody> large_;

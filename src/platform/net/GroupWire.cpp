@@ -29,14 +29,6 @@ bool hasMagic(const std::uint8_t* data, const std::uint8_t (&magic)[4]) {
     return std::memcmp(data, magic, 4) == 0 && data[4] == kVersion;
 }
 
-// Sizes the packer's output without storing it, so an oversized record is refused before
-// a buffer for it exists.
-struct CountingStream {
-    std::size_t size = 0;
-    void write(const char*, std::size_t n) { size += n; }
-    void writeBytes(const ByteArrayPtr& bytes) { size += bytes->length(); }
-};
-
 // Writes the frame; large byte values are referenced, not copied.
 struct FrameStream {
     GroupFrame& frame;
@@ -190,21 +182,29 @@ std::optional<GroupWire::Hello> GroupWire::decodeHello(const std::uint8_t* data,
 }
 
 GroupWire::Frame GroupWire::encodeRecord(const PropertyBag& record) {
-    CountingStream counter;
-    packRecord(counter, record);
-    checkedLength(counter.size);
-    auto frame = std::make_shared<GroupFrame>();
-    Bytes prefix;
-    putBig(prefix, counter.size, kLengthBytes);
-    frame->append(prefix.data(), prefix.size());
+    // One pass: each value is checked against the cap before it is written, the whole
+    // body after, and the length goes in front at the end.
+    std::size_t own = kLengthBytes + 5;
+    for (const auto& [name, value] : record) {
+        own += name.size() + 14;
+        if (value.isText()) own += value.text().size();
+        if (value.isBytes() && value.bytes()->length() < kReferenceBytes) own += value.bytes()->length();
+    }
+    auto frame = std::make_shared<GroupFrame>(own);
+    const std::uint8_t unknownLength[kLengthBytes] = {};
+    frame->append(unknownLength, kLengthBytes);
     FrameStream out{*frame};
     packRecord(out, record);
+    const std::size_t length = checkedLength(frame->size() - kLengthBytes);
+    const std::uint8_t prefix[kLengthBytes] = {std::uint8_t(length >> 24), std::uint8_t(length >> 16),
+                                                std::uint8_t(length >> 8), std::uint8_t(length)};
+    frame->overwrite(0, prefix, kLengthBytes);
     frame->finish();
     return frame;
 }
 
 GroupWire::Frame GroupWire::helloFrame(const Hello& hello) {
-    auto frame = std::make_shared<GroupFrame>();
+    auto frame = std::make_shared<GroupFrame>(kHelloBytes);
     auto bytes = encodeHello(hello);
     frame->append(bytes.data(), bytes.size());
     frame->finish();
@@ -221,12 +221,17 @@ std::optional<PropertyBag> GroupWire::decodeRecord(const std::uint8_t* data, std
     // A flat map only: no arrays, no nesting, extensions no larger than a timestamp (the
     // extension limit counts its type byte).
     const msgpack::unpack_limit limits(0, kMaxProperties, kMaxRecordBytes, kMaxRecordBytes, 13, 1);
+    // One zone for every record: its first chunk is kept, so a small record costs no
+    // allocation for the decoded tree.
+    static thread_local msgpack::zone zone;
+    struct Clear {
+        ~Clear() { zone.clear(); }
+    } clearAfter;
     try {
         std::size_t offset = 0;
-        msgpack::object_handle handle = msgpack::unpack(reinterpret_cast<const char*>(data), size, offset,
-                                                        referenceBody, nullptr, limits);
+        msgpack::object o = msgpack::unpack(zone, reinterpret_cast<const char*>(data), size, offset, referenceBody,
+                                            nullptr, limits);
         if (offset != size) return std::nullopt;
-        const msgpack::object& o = handle.get();
         if (o.type != msgpack::type::MAP) return std::nullopt;
         PropertyBag record;
         for (std::uint32_t i = 0; i < o.via.map.size; ++i) {

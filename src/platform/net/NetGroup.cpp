@@ -3,7 +3,6 @@
 #include "platform/net/NetworkSettings.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <random>
 #include <stdexcept>
 
@@ -18,9 +17,11 @@ std::uint64_t randomMemberId() {
     return (std::uint64_t(rd()) << 32) | rd();
 }
 
+// Sixteen lower-case hex digits; written for every record received, so without printf.
 std::string peerIDText(std::uint64_t id) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(id));
+    static const char digits[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i, id >>= 4) text[std::size_t(i)] = digits[id & 0xf];
     return text;
 }
 }  // namespace
