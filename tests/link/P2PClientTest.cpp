@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -204,6 +205,48 @@ TEST_F(P2PClientTest, ReceiveDropsBadRecordsAndListenerErrorsAndGoesOn) {
     EXPECT_EQ(heard.records[1]->message(), "HalloClient!");
     EXPECT_EQ(heard.records[1]->user(), std::nullopt);
     EXPECT_FALSE(throwOnce);
+    EXPECT_EQ(loopErrors, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(P2PClientTest, RecordsForOneUserGoToThatUserAndTheServerOnce) {
+    P2PClient server(group, "BRASQSERVER"), anna(group, "peer-a"), ben(group, "peer-b");
+    Inbox atServer, atAnna, atBen;
+    atServer.listen(server);
+    atAnna.listen(anna);
+    atBen.listen(ben);
+    // Everybody speaks once to everybody, so each knows where the others are.
+    auto heardFromBothOthers = [](const Inbox& inbox) {
+        std::set<std::string> users;
+        for (const auto& r : inbox.records) users.insert(r->user().value_or(""));
+        return users.size() == 2;
+    };
+    ASSERT_TRUE(runUntil([&] {
+        for (auto* c : {&server, &anna, &ben}) {
+            try {
+                c->sendText("warm-up");
+            } catch (const std::logic_error&) {
+            }
+        }
+        return loop.runUntil([&] { return heardFromBothOthers(atServer) && heardFromBothOthers(atAnna) &&
+                                          heardFromBothOthers(atBen); },
+                             100);
+    }));
+    loop.runUntil([] { return false; }, 200);
+    atAnna.clear();
+    atBen.clear();
+    atServer.clear();
+    server.sendText("HalloClient!", "peer-a");
+    ben.sendText("hi Anna", "peer-a");
+    ben.sendText("an alle");
+    ASSERT_TRUE(runUntil([&] { return atAnna.records.size() == 3 && atServer.records.size() == 2; }));
+    loop.runUntil([] { return false; }, 200);
+    EXPECT_EQ(atAnna.records.size(), 3u);
+    ASSERT_EQ(atBen.records.size(), 0u);
+    EXPECT_EQ(atServer.records.size(), 2u);
     EXPECT_EQ(loopErrors, 0);
 }
 
