@@ -14,6 +14,8 @@ constexpr std::size_t kReadChunk = std::size_t(1) << 20;
 // One gathered write takes at most this much of the queue (a larger frame goes alone).
 constexpr std::size_t kMaxWriteBytes = std::size_t(4) << 20;
 constexpr std::size_t kMaxWritePieces = 256;
+// Hellos, prefixes and records handled per turn of the loop.
+constexpr std::size_t kMaxStepsPerTurn = 128;
 
 // The links holding unfinished large bodies, and those bodies' bytes; one thread only.
 std::vector<GroupLink*> g_charged;
@@ -124,7 +126,15 @@ void GroupLink::makeRoom() {
 }
 
 bool GroupLink::parse() {
-    for (;;) {
+    for (std::size_t steps = 0;; ++steps) {
+        if (steps == kMaxStepsPerTurn) {
+            // The rest on a later turn, so a peer that sends without pause cannot keep the
+            // loop from other links and timers.
+            asio::post(socket_.get_executor(), [self = shared_from_this()] {
+                if (self->owner_ && self->parse()) self->read();
+            });
+            return false;
+        }
         const std::uint8_t* at = in_.get() + inBegin_;
         const std::size_t held = inEnd_ - inBegin_;
         if (!identified_) {

@@ -70,7 +70,8 @@ private:
     void start();
     void read();
     void received(std::size_t n);
-    // Each of these returns false once the link is closed.
+    // Each of these returns false once the link is closed; parse() also when it goes on
+    // on a later turn.
     bool parse();
     bool hello(const std::uint8_t* data);
     bool largeArrived(const std::uint8_t* copyFrom, std::size_t n);
