@@ -36,9 +36,10 @@ public:
     // newcomers when the table is full, so forged beacons cannot keep real members out.
     static constexpr double kUnlinkedTimeoutMs = GroupLink::kHelloTimeoutMs;
     // Accepted links that have not said hello yet, in all and from one address; beyond
-    // either, the oldest of the address with the most goes.
-    static constexpr std::size_t kMaxPendingLinks = 64;
-    static constexpr std::size_t kMaxPendingPerSource = 8;
+    // either, the oldest of the address with the most goes. Room for a wave of newcomers,
+    // several of them on one host.
+    static constexpr std::size_t kMaxPendingLinks = 256;
+    static constexpr std::size_t kMaxPendingPerSource = 32;
     // A newcomer's beacon is answered within this, not at once, so one answer serves many.
     static constexpr double kAnswerDelayMs = 100;
 
