@@ -2,7 +2,8 @@
 // the real tavoserve on 127.0.0.1, in a group of its own: how long until every phone has its
 // pong, the song-list reply times while every phone asks every 3 s, and what tavoserve sends
 // against what the phones' own answers need.
-//   party_sim [PHONES] [SECONDS]     (defaults: 50 phones, 10 s of requests)
+// With WAVE, that many more phones then join at once, and how long until each has its pong.
+//   party_sim [PHONES] [SECONDS] [WAVE]     (defaults: 50 phones, 10 s of requests, no wave)
 #include "tavoserve_process.h"
 
 #include "support/DemoMedia.h"
@@ -74,6 +75,7 @@ double percentile(std::vector<double> v, double p) {
 int main(int argc, char** argv) {
     const int phones = argc > 1 ? std::stoi(argv[1]) : 50;
     const double seconds = argc > 2 ? std::stod(argv[2]) : 10;
+    const int wave = argc > 3 ? std::stoi(argv[3]) : 0;
     // A full mesh of links, both ends in this process.
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
@@ -88,18 +90,22 @@ int main(int argc, char** argv) {
                             {"--interface", "127.0.0.1", "--group", group, "--songs", media.songs().string()});
     loop.runUntil([] { return false; }, 500);
 
-    auto start = Clock::now();
     std::vector<std::unique_ptr<SimPhone>> party;
-    for (int i = 0; i < phones; ++i) party.push_back(std::make_unique<SimPhone>(group, i));
     auto allPonged = [&] { return std::all_of(party.begin(), party.end(), [](const auto& p) { return p->ponged; }); };
-    // Pings as the shell does, once a second until the pong.
-    while (!allPonged() && msSince(start) < 60000) {
-        for (auto& p : party)
-            if (!p->ponged) p->send(C::ECHO_SENT);
-        loop.runUntil(allPonged, 1000);
-        server.lines();
-    }
-    const double pongedMs = msSince(start);
+    // Starts `count` phones and pings as the shell does, once a second until every pong is in;
+    // the time that took.
+    auto join = [&](int count) {
+        auto start = Clock::now();
+        for (int i = 0; i < count; ++i) party.push_back(std::make_unique<SimPhone>(group, int(party.size())));
+        while (!allPonged() && msSince(start) < 60000) {
+            for (auto& p : party)
+                if (!p->ponged) p->send(C::ECHO_SENT);
+            loop.runUntil(allPonged, 1000);
+            server.lines();
+        }
+        return msSince(start);
+    };
+    const double pongedMs = join(phones);
     long long answersBefore = 0, sentBefore = 0;
     for (auto& p : party) {
         answersBefore += p->answerBytes;
@@ -135,5 +141,6 @@ int main(int argc, char** argv) {
                 "tavoserve sent %.2f MB/s (%.1f times what the phones' own answers need)\n",
                 phones, pongedMs / 1000, allPonged() ? "" : " (not all!)", replies.size(), percentile(replies, 0.5),
                 percentile(replies, 0.99), double(sent) / 1e6 / seconds, answers > 0 ? double(sent) / double(answers) : 0.0);
+    if (wave > 0) std::printf("a wave of %d more: all ponged after %.2f s\n", wave, join(wave) / 1000);
     return allPonged() ? 0 : 1;
 }
