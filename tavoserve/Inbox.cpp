@@ -45,8 +45,10 @@ bool Inbox::admits(std::uintmax_t size) const {
 
 std::string Inbox::safeName(const std::optional<std::string>& fileName) {
     std::string_view base = fileName ? std::string_view(*fileName) : std::string_view();
-    auto slash = base.find_last_of("/\\");
-    if (slash != std::string_view::npos) base.remove_prefix(slash + 1);
+    // The last path part; memrchr, since a name may be megabytes long.
+    for (char separator : {'/', '\\'})
+        if (auto* at = static_cast<const char*>(::memrchr(base.data(), separator, base.size())))
+            base.remove_prefix(std::size_t(at - base.data()) + 1);
     // Cut first, so a name of any length costs no more than a short one.
     std::string name(base.substr(0, kMaxNameBytes));
     if (base.size() > kMaxNameBytes) {

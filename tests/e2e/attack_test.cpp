@@ -48,7 +48,8 @@ constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
 #endif
-constexpr double kPongBoundMs = kSanitized ? 6000 : 2000;
+constexpr double kSlowdown = kSanitized ? 3 : 1;
+constexpr double kPongBoundMs = 2000 * kSlowdown;
 constexpr long kRssGrowthBoundKb = 400 * 1024;
 const auto kAttacker = asio::ip::make_address_v4("127.0.0.2");
 const auto kLoopback = asio::ip::address_v4::loopback();
@@ -335,7 +336,7 @@ TEST_F(AttackTest, PeerThatDoesNotReadIsDropped) {
     double pong = honestPong();
     EXPECT_GE(pong, 0);
     EXPECT_LT(pong, kPongBoundMs);
-    auto end = Clock::now() + std::chrono::seconds(kSanitized ? 240 : 90);
+    auto end = Clock::now() + std::chrono::seconds(long(90 * kSlowdown));
     while (!attackDone && Clock::now() < end) run(100);
     EXPECT_TRUE(dropped);
     expectMemoryBound();
@@ -426,7 +427,8 @@ TEST_F(AttackTest, HugeNamesCostLittleAndPrintShortLines) {
     });
     ASSERT_TRUE(printed("file\tevil\t", 3));
     double perRecord = (cpuSeconds(server->pid()) - cpuBefore) / 3;
-    EXPECT_LT(perRecord, 1.0);
+    std::cout << "CPU per huge-name record: " << perRecord << " s" << std::endl;
+    EXPECT_LT(perRecord, 1.0 * kSlowdown);
     for (const auto& line : server->lines()) EXPECT_LT(line.size(), 1024u);
     double pong = honestPong();
     EXPECT_GE(pong, 0);
@@ -445,7 +447,7 @@ TEST_F(AttackTest, ManySameNamedFilesAreKeptInConstantTimeEach) {
     });
     ASSERT_TRUE(printed("file\tevil\tx.jpg\t", kFiles, 120000));
     // Trying every numbered name before a free one took seconds per file near the end.
-    EXPECT_LT(cpuSeconds(server->pid()) - cpuBefore, kSanitized ? 60.0 : 20.0);
+    EXPECT_LT(cpuSeconds(server->pid()) - cpuBefore, 20.0 * kSlowdown);
     EXPECT_TRUE(fs::exists(inbox / "x.jpg"));
     EXPECT_TRUE(fs::exists(inbox / ("x-" + std::to_string(kFiles - 1) + ".jpg")));
     double pong = honestPong();

@@ -120,6 +120,9 @@ bool GroupBody::scan() {
             continue;
         }
         next_ += e->header + e->payload;
+        // A long text is read into the head: address space for all of it at once, so the
+        // head is not copied as it grows (pages are touched as bytes arrive).
+        if (next_ <= size_ && next_ > head_.capacity()) head_.reserve(next_);
     }
     return true;
 }
