@@ -46,9 +46,11 @@ bool Inbox::admits(std::uintmax_t size) const {
 std::string Inbox::safeName(const std::optional<std::string>& fileName) {
     std::string_view base = fileName ? std::string_view(*fileName) : std::string_view();
     // The last path part; memrchr, since a name may be megabytes long.
-    for (char separator : {'/', '\\'})
+    for (char separator : {'/', '\\'}) {
+        if (base.empty()) break;
         if (auto* at = static_cast<const char*>(::memrchr(base.data(), separator, base.size())))
             base.remove_prefix(std::size_t(at - base.data()) + 1);
+    }
     // Cut first, so a name of any length costs no more than a short one.
     std::string name(base.substr(0, kMaxNameBytes));
     if (base.size() > kMaxNameBytes) {

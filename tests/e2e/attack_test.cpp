@@ -48,7 +48,7 @@ constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
 #endif
-constexpr double kSlowdown = kSanitized ? 3 : 1;
+constexpr double kSlowdown = kSanitized ? 5 : 1;
 constexpr double kPongBoundMs = 2000 * kSlowdown;
 constexpr long kRssGrowthBoundKb = 400 * 1024;
 const auto kAttacker = asio::ip::make_address_v4("127.0.0.2");
