@@ -1,5 +1,7 @@
-// A 10 MiB record through a peer group against a plain TCP copy of the same bytes on the
-// same loop, and how long a new member takes to become a neighbour. Loopback only.
+// Records through a peer group against a plain TCP copy of the same bytes on the same loop,
+// as throughput ratios from paired runs (one 10 MiB record, one 1 KiB record, bursts of
+// 1000 x 1 KiB on fresh link pairs and 1000 x 64 B), and how long a new member takes to
+// become a neighbour. Loopback only.
 #include "platform/core/EventLoop.h"
 #include "platform/net/GroupSpecifier.h"
 #include "platform/net/NetConnection.h"
@@ -14,7 +16,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -55,44 +59,121 @@ void requireNeighbours(EventLoop& loop, BenchMember& a, BenchMember& b) {
         throw std::runtime_error("members did not meet");
 }
 
-void BM_GroupRecord10MiB(benchmark::State& state) {
+// One plain TCP connection on the loop, the yardstick for a group's link.
+struct TcpPair {
+    explicit TcpPair(asio::io_context& io) : acceptor(io, {asio::ip::address_v4::loopback(), 0}), sender(io), receiver(io) {
+        sender.connect(acceptor.local_endpoint());
+        acceptor.accept(receiver);
+        sender.set_option(asio::ip::tcp::no_delay(true));
+        receiver.set_option(asio::ip::tcp::no_delay(true));
+        sender.non_blocking(true);
+    }
+    asio::ip::tcp::acceptor acceptor;
+    asio::ip::tcp::socket sender, receiver;
+};
+
+// What one run moves: `count` records of `size` bytes each.
+struct Load {
+    std::size_t count;
+    std::size_t size;
+};
+
+double seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The records through a group: sent one by one as the application sends them, timed until
+// the last has been handed to the receiving member's listeners.
+double groupRun(EventLoop& loop, BenchMember& a, BenchMember& b, const Load& load) {
+    auto bytes = std::make_shared<ByteArray>(std::vector<std::uint8_t>(load.size, 0x5a));
+    PropertyBag record{{"type", "fileMessage"}, {"fileName", "song.mp3"}, {"bytes", bytes}};
+    int target = b.received + int(load.count);
+    auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < load.count; ++i) a.group->sendToAllNeighbors(record);
+    if (!loop.runUntil([&] { return b.received >= target; }, 20000)) throw std::runtime_error("records lost");
+    return seconds(start);
+}
+
+// The same bytes as a plain TCP copy: one write per record as far as the socket takes them,
+// the reader taking what comes into a fresh buffer per record, as a received record gets one.
+double tcpRun(EventLoop& loop, TcpPair& tcp, const Load& load) {
+    std::vector<std::uint8_t> out(load.size, 0x5a);
+    const std::size_t total = load.count * load.size;
+    std::size_t got = 0, sent = 0, offset = 0;
+    std::vector<std::uint8_t> in;
+    std::function<void()> readMore = [&] {
+        if (got % load.size == 0) in = std::vector<std::uint8_t>(load.size);
+        std::size_t at = got % load.size;
+        tcp.receiver.async_read_some(asio::buffer(in.data() + at, load.size - at),
+                                     [&](const asio::error_code& ec, std::size_t n) {
+                                         if (ec) return;
+                                         got += n;
+                                         if (got < total) readMore();
+                                     });
+    };
+    std::function<void()> writeMore = [&] {
+        while (sent < load.count) {
+            asio::error_code ec;
+            offset += tcp.sender.write_some(asio::buffer(out.data() + offset, load.size - offset), ec);
+            if (ec == asio::error::would_block)
+                return tcp.sender.async_wait(asio::socket_base::wait_write, [&](const asio::error_code& err) {
+                    if (!err) writeMore();
+                });
+            if (ec) return;
+            if (offset == load.size) {
+                offset = 0;
+                ++sent;
+            }
+        }
+    };
+    auto start = std::chrono::steady_clock::now();
+    writeMore();
+    readMore();
+    if (!loop.runUntil([&] { return got == total; }, 20000)) throw std::runtime_error("copy stalled");
+    return seconds(start);
+}
+
+// Throughput of a group's link as a share of a plain TCP copy's, in paired runs taken in
+// turn; `fresh` makes both pairs anew for every run, since a slow link pair stays slow.
+void ratioToTcp(benchmark::State& state, const Load& load, bool fresh) {
     EventLoop loop(EventLoop::ClockKind::Real);
     NetworkSettings::setInterfaceAddress("127.0.0.1");
     const std::string specifier = benchGroupspec();
-    BenchMember a(loop, specifier), b(loop, specifier);
-    requireNeighbours(loop, a, b);
-
-    auto bytes = std::make_shared<ByteArray>(std::vector<std::uint8_t>(kRecordBytes, 0x5a));
-    PropertyBag record{{"type", "fileMessage"}, {"fileName", "song.mp3"}, {"bytes", bytes}};
+    std::unique_ptr<BenchMember> a, b;
+    std::unique_ptr<TcpPair> tcp;
+    std::vector<double> ratios;
     for (auto _ : state) {
-        int before = b.received;
-        a.group->sendToAllNeighbors(record);
-        if (!loop.runUntil([&] { return b.received > before; }, 10000)) state.SkipWithError("record lost");
+        if (!a || fresh) {
+            b.reset();
+            a.reset();
+            a = std::make_unique<BenchMember>(loop, specifier);
+            b = std::make_unique<BenchMember>(loop, specifier);
+            requireNeighbours(loop, *a, *b);
+            tcp = std::make_unique<TcpPair>(loop.io());
+        }
+        try {
+            bool groupFirst = ratios.size() % 2 == 0;
+            double g = groupFirst ? groupRun(loop, *a, *b, load) : 0;
+            double t = tcpRun(loop, *tcp, load);
+            if (!groupFirst) g = groupRun(loop, *a, *b, load);
+            state.SetIterationTime(g);
+            ratios.push_back(t / g);
+        } catch (const std::runtime_error& e) {
+            state.SkipWithError(e.what());
+            break;
+        }
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kRecordBytes));
+    if (ratios.empty()) return;
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio_to_tcp"] = ratios[ratios.size() / 2];
+    state.counters["worst_ratio"] = ratios.front();
+    state.SetBytesProcessed(std::int64_t(state.iterations() * load.count * load.size));
 }
 
-void BM_PlainTcpCopy10MiB(benchmark::State& state) {
-    EventLoop loop(EventLoop::ClockKind::Real);
-    auto& io = loop.io();
-    asio::ip::tcp::acceptor acceptor(io, {asio::ip::address_v4::loopback(), 0});
-    asio::ip::tcp::socket sender(io), receiver(io);
-    sender.connect(acceptor.local_endpoint());
-    acceptor.accept(receiver);
-    sender.set_option(asio::ip::tcp::no_delay(true));
-
-    std::vector<std::uint8_t> out(kRecordBytes, 0x5a);
-    for (auto _ : state) {
-        // The receiver gets a fresh buffer each time, as a received record does.
-        std::vector<std::uint8_t> in(kRecordBytes);
-        bool written = false, read = false;
-        asio::async_write(sender, asio::buffer(out), [&](const asio::error_code&, std::size_t) { written = true; });
-        asio::async_read(receiver, asio::buffer(in), [&](const asio::error_code&, std::size_t) { read = true; });
-        if (!loop.runUntil([&] { return written && read; }, 10000)) state.SkipWithError("copy stalled");
-        benchmark::DoNotOptimize(in.data());
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kRecordBytes));
-}
+void BM_Record10MiB(benchmark::State& state) { ratioToTcp(state, {1, kRecordBytes}, false); }
+void BM_Record1KiB(benchmark::State& state) { ratioToTcp(state, {1, 1024}, false); }
+void BM_Burst1000x1KiBOnFreshLinks(benchmark::State& state) { ratioToTcp(state, {1000, 1024}, true); }
+void BM_Burst1000x64B(benchmark::State& state) { ratioToTcp(state, {1000, 64}, false); }
 
 void BM_NewMemberBecomesNeighbour(benchmark::State& state) {
     EventLoop loop(EventLoop::ClockKind::Real);
@@ -115,8 +196,10 @@ void BM_NewMemberBecomesNeighbour(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_GroupRecord10MiB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainTcpCopy10MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Record10MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_Record1KiB)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_Burst1000x1KiBOnFreshLinks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_Burst1000x64B)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_NewMemberBecomesNeighbour)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 BENCHMARK_MAIN();

@@ -5,8 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace {
 constexpr std::size_t kMaxNameBytes = 120;
@@ -26,27 +28,47 @@ std::pair<std::string, std::string> splitExtension(const std::string& name) {
 }
 }  // namespace
 
-Inbox::Inbox(std::filesystem::path dir) : _dir(std::move(dir)) { std::filesystem::create_directories(_dir); }
+Inbox::Inbox(std::filesystem::path dir, std::uintmax_t limit) : _dir(std::move(dir)), _limit(limit) {
+    std::filesystem::create_directories(_dir);
+    for (const auto& entry : std::filesystem::directory_iterator(_dir)) {
+        std::error_code ec;
+        if (entry.is_regular_file(ec)) _used += entry.file_size(ec);
+    }
+}
+
+bool Inbox::admits(std::uintmax_t size) const {
+    if (size > _limit || _used > _limit - size) return false;
+    std::error_code ec;
+    auto space = std::filesystem::space(_dir, ec);
+    return !ec && space.available >= size && space.available - size >= kFreeSpaceFloor;
+}
 
 std::string Inbox::safeName(const std::optional<std::string>& fileName) {
-    std::string base = fileName.value_or("");
-    auto slash = base.find_last_of("/\\");
-    if (slash != std::string::npos) base.erase(0, slash + 1);
-    std::string name;
-    for (unsigned char c : base) name += safeChar(c) ? char(c) : '_';
+    std::string_view base = fileName ? std::string_view(*fileName) : std::string_view();
+    // The last path part; memrchr, since a name may be megabytes long.
+    for (char separator : {'/', '\\'}) {
+        if (base.empty()) break;
+        if (auto* at = static_cast<const char*>(::memrchr(base.data(), separator, base.size())))
+            base.remove_prefix(std::size_t(at - base.data()) + 1);
+    }
+    // Cut first, so a name of any length costs no more than a short one.
+    std::string name(base.substr(0, kMaxNameBytes));
+    if (base.size() > kMaxNameBytes) {
+        auto [stem, ext] = splitExtension(std::string(base.substr(base.size() - std::min(base.size(), kMaxExtensionBytes + 1))));
+        name = std::string(base.substr(0, kMaxNameBytes - (ext.empty() ? 0 : ext.size()))) + ext;
+    }
+    for (char& c : name)
+        if (!safeChar(static_cast<unsigned char>(c))) c = '_';
     // A leading dot would hide the file, and "." or ".." would name a folder.
     name.erase(0, name.find_first_not_of('.'));
-    if (name.size() > kMaxNameBytes) {
-        auto [stem, ext] = splitExtension(name);
-        name = stem.substr(0, kMaxNameBytes - ext.size()) + ext;
-    }
     return name.empty() ? "file" : name;
 }
 
-std::string Inbox::keep(const std::optional<std::string>& fileName, const platform::ByteArray& bytes) const {
+std::string Inbox::keep(const std::optional<std::string>& fileName, const platform::ByteArray& bytes) {
     std::string name = safeName(fileName);
     auto [stem, ext] = splitExtension(name);
-    for (int n = 0; n < kMaxSuffix; ++n) {
+    int& next = _nextSuffix[name];
+    for (int n = next; n < kMaxSuffix; ++n) {
         std::string candidate = n == 0 ? name : stem + "-" + std::to_string(n) + ext;
         std::string path = (_dir / candidate).string();
         // O_EXCL never replaces a file and, with O_NOFOLLOW, never writes through a link.
@@ -68,6 +90,8 @@ std::string Inbox::keep(const std::optional<std::string>& fileName, const platfo
             left -= std::size_t(w);
         }
         if (::close(fd) != 0) throw platform::IOError("cannot write " + path + ": " + std::strerror(errno));
+        next = n + 1;
+        _used += bytes.length();
         return candidate;
     }
     throw platform::IOError("no free name for " + name + " in " + _dir.string());

@@ -13,7 +13,7 @@ Tavoserve::Tavoserve(const std::string& group, const Folders& folders, RequestLo
       _songs(folders.songs, platform::Sound::readTags),
       _sounds(folders.sounds),
       _jukebox(log, std::cerr, [this](const std::string& file) { _songs.countPlay(file); }),
-      _inbox(folders.inbox ? std::optional<Inbox>(std::in_place, *folders.inbox) : std::nullopt),
+      _inbox(folders.inbox ? std::optional<Inbox>(std::in_place, *folders.inbox, folders.inboxLimit) : std::nullopt),
       _group(group, TavoserveConstants::USERNAME, std::cerr, [this](P2PClient& client) {
           client.addEventListener(P2PEvent::MESSAGE_RECEIVED, this, &Tavoserve::messageHandler);
           client.addEventListener(P2PEvent::FILE_RECEIVED, this, &Tavoserve::fileHandler);
@@ -75,6 +75,7 @@ void Tavoserve::fileHandler(P2PEvent& e) {
     if (file->receip() != P2PMessage::RECEIVE_ALL && file->receip() != TavoserveConstants::USERNAME) return;
     std::optional<std::string> keptAs;
     if (_inbox && file->bytes()) {
+        if (!_inbox->admits(file->bytes()->length())) return _log.line("file-refused", file->user(), file->fileName());
         try {
             keptAs = _inbox->keep(file->fileName(), *file->bytes());
         } catch (const platform::IOError& error) {

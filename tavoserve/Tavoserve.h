@@ -23,6 +23,7 @@ public:
         std::optional<std::filesystem::path> songs;
         std::optional<std::filesystem::path> sounds;
         std::optional<std::filesystem::path> inbox;
+        std::uintmax_t inboxLimit = Inbox::kDefaultLimit;
     };
 
     // Throws std::filesystem::filesystem_error when the inbox cannot be made.

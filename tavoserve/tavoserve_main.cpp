@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     platform::CommandLineErrors::attach(app);
     app.footer("Each output line is WHAT<TAB>PEER<TAB>ITEM, and for a kept file <TAB>NAME-IN-INBOX. WHAT is ping, "
                "songlist, soundlist, song, sound, song-refused, sound-refused (not in the last list), play and played "
-               "(a song starts and ends), unplayable (skipped) or file; ITEM is the requested file or the received "
+               "(a song starts and ends), unplayable (skipped), file or file-refused (the inbox is full); ITEM is the requested file or the received "
                "file's name. Backslashes and control characters in peer "
                "texts are written escaped (\\t, \\n, \\xHH).");
     std::string interfaceAddress;
@@ -42,6 +42,12 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingDirectory);
     app.add_option("--sounds", sounds, "folder of the sound-board files")->check(CLI::ExistingDirectory);
     app.add_option("--inbox", inbox, "folder where received files are kept (made when missing)");
+    std::uint64_t inboxLimit = Inbox::kDefaultLimit;
+    app.add_option("--inbox-limit", inboxLimit,
+                   "most the inbox may hold, e.g. 500MB or 2GB; beyond it, or when less than 256 MB of disk would "
+                   "stay free, received files are refused")
+        ->transform(CLI::AsSizeValue(false))
+        ->capture_default_str();
     app.add_option("--group", group, "peer group name (a separate group keeps tests apart from a party)")
         ->capture_default_str();
     try {
@@ -57,7 +63,7 @@ int main(int argc, char** argv) {
     RequestLog log(std::cout);
     std::optional<Tavoserve> server;
     try {
-        server.emplace(group, Tavoserve::Folders{folder(songs), folder(sounds), folder(inbox)}, log);
+        server.emplace(group, Tavoserve::Folders{folder(songs), folder(sounds), folder(inbox), inboxLimit}, log);
     } catch (const std::filesystem::filesystem_error& e) {
         std::cerr << "tavoserve: " << e.what() << std::endl;
         return 1;

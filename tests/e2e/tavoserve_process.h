@@ -65,6 +65,8 @@ public:
         return false;
     }
 
+    pid_t pid() const { return _pid; }
+
     // Ends the process with SIGTERM; returns its exit status (-1 when it died of a signal).
     int stop() {
         if (_pid <= 0) return _status;

@@ -204,10 +204,27 @@ TEST_F(TavoserveTest, KeepsReceivedFilesUnderSafeNamesInTheInbox) {
     EXPECT_EQ(beside, std::set<std::string>{"inbox"});
 }
 
+TEST_F(TavoserveTest, FilesBeyondTheInboxLimitAreRefusedWithOneLine) {
+    // Replaced by one with a small inbox; stopped perhaps before it handles signals.
+    server->stop();
+    server = std::make_unique<TavoserveProcess>(
+        TAVOSERVE_BIN, std::vector<std::string>{"--interface", "127.0.0.1", "--group", group, "--inbox",
+                                                inbox.string(), "--inbox-limit", "1KB"});
+    Phone phone(group, "phone-1");
+    connect(phone);
+    auto photo = std::make_shared<platform::ByteArray>(std::string(600, 'j'));
+    phone.client.sendMessageObject(std::make_shared<P2PFile>("Anna", "Foto vonAnna", photo, "a.jpg", std::nullopt));
+    EXPECT_TRUE(printed("file\tAnna\ta.jpg\ta.jpg"));
+    phone.client.sendMessageObject(std::make_shared<P2PFile>("Anna", "Foto vonAnna", photo, "b.jpg", std::nullopt));
+    EXPECT_TRUE(printed("file-refused\tAnna\tb.jpg"));
+    EXPECT_TRUE(fs::exists(inbox / "a.jpg"));
+    EXPECT_FALSE(fs::exists(inbox / "b.jpg"));
+}
+
 TEST(TavoserveOptionsTest, BadOptionsExitWithTwo) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--interface", "10.1.2.300"}, {"--interface", "224.0.0.1"},
-          {"--songs", "/nonexistent/songs"}, {"--no-such-option"}, {"--songs"}}) {
+          {"--songs", "/nonexistent/songs"}, {"--no-such-option"}, {"--songs"}, {"--inbox-limit", "lots"}}) {
         TavoserveProcess bad(TAVOSERVE_BIN, args);
         EXPECT_EQ(bad.wait(), 2) << args[0];
         EXPECT_TRUE(bad.lines().empty());

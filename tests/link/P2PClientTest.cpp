@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -232,6 +233,44 @@ TEST_F(P2PClientTest, AJoinThatFailsIsSaidOnceAndTriedAgainEverySecond) {
     EXPECT_TRUE(joined);
     EXPECT_EQ(err, std::string(program_invocation_short_name) + ": cannot join the peer group " + group +
                        " on 192.0.2.1; trying again every second\n");
+}
+
+TEST_F(P2PClientTest, RecordsForOneUserGoToThatUserAndTheServerOnce) {
+    P2PClient server(group, "BRASQSERVER"), anna(group, "peer-a"), ben(group, "peer-b");
+    Inbox atServer, atAnna, atBen;
+    atServer.listen(server);
+    atAnna.listen(anna);
+    atBen.listen(ben);
+    // Everybody speaks once to everybody, so each knows where the others are.
+    auto heardFromBothOthers = [](const Inbox& inbox) {
+        std::set<std::string> users;
+        for (const auto& r : inbox.records) users.insert(r->user().value_or(""));
+        return users.size() == 2;
+    };
+    ASSERT_TRUE(runUntil([&] {
+        for (auto* c : {&server, &anna, &ben}) {
+            try {
+                c->sendText("warm-up");
+            } catch (const std::logic_error&) {
+            }
+        }
+        return loop.runUntil([&] { return heardFromBothOthers(atServer) && heardFromBothOthers(atAnna) &&
+                                          heardFromBothOthers(atBen); },
+                             100);
+    }));
+    loop.runUntil([] { return false; }, 200);
+    atAnna.clear();
+    atBen.clear();
+    atServer.clear();
+    server.sendText("HalloClient!", "peer-a");
+    ben.sendText("hi Anna", "peer-a");
+    ben.sendText("an alle");
+    ASSERT_TRUE(runUntil([&] { return atAnna.records.size() == 3 && atServer.records.size() == 2; }));
+    loop.runUntil([] { return false; }, 200);
+    EXPECT_EQ(atAnna.records.size(), 3u);
+    ASSERT_EQ(atBen.records.size(), 0u);
+    EXPECT_EQ(atServer.records.size(), 2u);
+    EXPECT_EQ(loopErrors, 0);
 }
 
 }  // namespace

@@ -168,7 +168,10 @@ void EventLoop::advance(double ms) {
 
 void EventLoop::runOnce(double maxWaitMs) {
     runPosted();
-    std::size_t handled = io_.poll();
+    // A bounded share of network work per turn: a peer that never stops sending must not
+    // hold up timers and frames.
+    std::size_t handled = 0;
+    while (handled < kMaxNetworkHandlersPerTurn && io_.poll_one()) ++handled;
     io_.restart();
     double t = now();
     while (runOneDue(t)) {

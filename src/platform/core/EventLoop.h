@@ -71,6 +71,8 @@ public:
     void reportError(std::exception_ptr e);
 
 private:
+    static constexpr std::size_t kMaxNetworkHandlersPerTurn = 256;
+
     struct Timed {
         double due;
         TaskId id;

@@ -1,15 +1,25 @@
 #include "platform/net/GroupLink.h"
 
-#include <asio/connect.hpp>
 #include <asio/post.hpp>
-#include <asio/read.hpp>
 #include <asio/write.hpp>
+
+#include <algorithm>
+#include <cstring>
 
 namespace platform {
 
 namespace {
-// A length prefix alone never claims the whole cap: the body grows only as it arrives.
+// The most one read takes into a large body.
 constexpr std::size_t kReadChunk = std::size_t(1) << 20;
+// One gathered write takes at most this much of the queue (a larger frame goes alone).
+constexpr std::size_t kMaxWriteBytes = std::size_t(4) << 20;
+constexpr std::size_t kMaxWritePieces = 256;
+// Hellos, prefixes and records handled per turn of the loop.
+constexpr std::size_t kMaxStepsPerTurn = 128;
+
+// The links holding unfinished large bodies, and those bodies' bytes; one thread only.
+std::vector<GroupLink*> g_charged;
+std::size_t g_arriving = 0;
 }  // namespace
 
 GroupLink::GroupLink(asio::ip::tcp::socket socket, Owner& owner, GroupWire::Hello self,
@@ -17,6 +27,7 @@ GroupLink::GroupLink(asio::ip::tcp::socket socket, Owner& owner, GroupWire::Hell
     : socket_(std::move(socket)), owner_(&owner), self_(self), expected_(expected) {}
 
 GroupLink::~GroupLink() {
+    release();
     if (timeout_)
         if (auto* loop = EventLoop::currentOrNull()) loop->clearTimeout(timeout_);
 }
@@ -63,65 +74,172 @@ void GroupLink::armTimeout() {
 
 void GroupLink::start() {
     asio::error_code ec;
+    // Small records go out at once instead of waiting for the last one's acknowledgement.
     socket_.set_option(asio::ip::tcp::no_delay(true), ec);
-    send(std::make_shared<const GroupWire::Bytes>(GroupWire::encodeHello(self_)));
-    readHello();
+    send(GroupWire::helloFrame(self_));
+    read();
 }
 
-void GroupLink::readHello() {
-    asio::async_read(socket_, asio::buffer(hello_), [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
-        if (!self->owner_) return;
-        if (ec) return self->fail();
-        auto hello = GroupWire::decodeHello(self->hello_.data(), self->hello_.size());
-        if (!hello || hello->digest != self->self_.digest || hello->member == self->self_.member ||
-            (self->expected_ && hello->member != *self->expected_))
-            return self->fail();
-        self->identified_ = true;
-        self->peer_ = hello->member;
-        EventLoop::current().clearTimeout(self->timeout_);
-        self->timeout_ = 0;
-        self->owner_->linkIdentified(*self);
-        if (self->owner_) self->readLength();
-    });
+void GroupLink::read() {
+    if (large_) {
+        auto [at, n] = large_->space(kReadChunk);
+        socket_.async_read_some(asio::buffer(at, n), [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
+            if (!self->owner_) return;
+            if (ec) return self->fail();
+            if (self->largeArrived(nullptr, n)) self->read();
+        });
+        return;
+    }
+    makeRoom();
+    socket_.async_read_some(asio::buffer(in_.get() + inEnd_, inCapacity_ - inEnd_),
+                            [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
+                                if (!self->owner_) return;
+                                if (ec) return self->fail();
+                                self->received(n);
+                            });
 }
 
-void GroupLink::readLength() {
-    asio::async_read(socket_, asio::buffer(length_), [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
-        if (!self->owner_) return;
-        if (ec) return self->fail();
-        auto size = GroupWire::decodeLength(self->length_.data());
-        if (!size) return self->fail();
-        self->bodySize_ = *size;
-        self->received_ = 0;
-        self->readBody();
-    });
+void GroupLink::received(std::size_t n) {
+    // A read that filled the buffer means a stream of records: take more at a time.
+    if (inEnd_ + n == inCapacity_) wanted_ = std::min(2 * inCapacity_, kInlineBytes);
+    inEnd_ += n;
+    if (parse()) read();
 }
 
-void GroupLink::readBody() {
-    std::size_t chunk = std::min(kReadChunk, bodySize_ - received_);
-    // Once a first chunk has arrived the sender is really sending: room for the rest at once.
-    if (received_ == kReadChunk) body_.reserve(bodySize_);
-    if (body_.size() < received_ + chunk) body_.resize(received_ + chunk);
-    asio::async_read(socket_, asio::buffer(body_.data() + received_, chunk),
-                     [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
-                         if (!self->owner_) return;
-                         if (ec) return self->fail();
-                         self->received_ += n;
-                         if (self->received_ < self->bodySize_) return self->readBody();
-                         self->deliver();
-                     });
+void GroupLink::makeRoom() {
+    const std::size_t held = inEnd_ - inBegin_;
+    // A body read whole must fit from its first byte on; otherwise any prefix fits.
+    const std::size_t need = std::max(bodySize_.value_or(GroupWire::kHelloBytes), wanted_);
+    if (inCapacity_ < need) {
+        // Address space: pages are touched only as bytes arrive.
+        std::unique_ptr<std::uint8_t[]> bigger(new std::uint8_t[need]);
+        if (held) std::memcpy(bigger.get(), in_.get() + inBegin_, held);
+        in_ = std::move(bigger);
+        inCapacity_ = need;
+    } else if (inCapacity_ - inBegin_ < need || inEnd_ == inCapacity_) {
+        if (held) std::memmove(in_.get(), in_.get() + inBegin_, held);
+    } else {
+        return;
+    }
+    inBegin_ = 0;
+    inEnd_ = held;
 }
 
-void GroupLink::deliver() {
-    auto record = GroupWire::decodeRecord(body_.data(), bodySize_);
-    // Large bodies give their memory back at once; small ones keep the buffer for the next.
-    if (body_.capacity() > kReadChunk)
-        body_ = {};
-    else
-        body_.clear();
-    if (!record) return fail();
+bool GroupLink::parse() {
+    for (std::size_t steps = 0;; ++steps) {
+        if (steps == kMaxStepsPerTurn) {
+            // The rest on a later turn, so a peer that sends without pause cannot keep the
+            // loop from other links and timers.
+            asio::post(socket_.get_executor(), [self = shared_from_this()] {
+                if (self->owner_ && self->parse()) self->read();
+            });
+            return false;
+        }
+        const std::uint8_t* at = in_.get() + inBegin_;
+        const std::size_t held = inEnd_ - inBegin_;
+        if (!identified_) {
+            if (held < GroupWire::kHelloBytes) return true;
+            inBegin_ += GroupWire::kHelloBytes;
+            if (!hello(at)) return false;
+            continue;
+        }
+        if (!bodySize_) {
+            if (held < GroupWire::kLengthBytes) return true;
+            auto size = GroupWire::decodeLength(at);
+            if (!size) {
+                fail();
+                return false;
+            }
+            inBegin_ += GroupWire::kLengthBytes;
+            bodySize_ = *size;
+            if (*size > kInlineBytes) {
+                large_ = std::make_unique<GroupBody>(*size);
+                // What of the body came with the prefix moves over; the rest is read into it.
+                std::size_t part = std::min(held - GroupWire::kLengthBytes, *size);
+                inBegin_ += part;
+                if (!largeArrived(at + GroupWire::kLengthBytes, part)) return false;
+                // Unfinished, it has taken every byte there was.
+                if (large_) return true;
+            }
+            continue;
+        }
+        if (held < *bodySize_) return true;
+        auto record = GroupWire::decodeRecord(at, *bodySize_);
+        inBegin_ += *bodySize_;
+        if (!deliver(std::move(record))) return false;
+    }
+}
+
+bool GroupLink::hello(const std::uint8_t* data) {
+    auto hello = GroupWire::decodeHello(data, GroupWire::kHelloBytes);
+    if (!hello || hello->digest != self_.digest || hello->member == self_.member ||
+        (expected_ && hello->member != *expected_)) {
+        fail();
+        return false;
+    }
+    identified_ = true;
+    peer_ = hello->member;
+    EventLoop::current().clearTimeout(timeout_);
+    timeout_ = 0;
+    owner_->linkIdentified(*this);
+    return owner_ != nullptr;
+}
+
+bool GroupLink::largeArrived(const std::uint8_t* copyFrom, std::size_t n) {
+    // With copyFrom, the bytes are in the link's buffer still; otherwise they were read in place.
+    std::size_t done = 0;
+    do {
+        std::size_t step = n - done;
+        if (copyFrom) {
+            auto [to, room] = large_->space(step);
+            step = room;
+            std::memcpy(to, copyFrom + done, step);
+        }
+        if (!large_->arrived(step)) {
+            fail();
+            return false;
+        }
+        if (!charge(step)) return false;
+        done += step;
+    } while (done < n);
+    if (!large_->complete()) return true;
+    auto record = large_->record();
+    large_.reset();
+    release();
+    return deliver(std::move(record));
+}
+
+bool GroupLink::deliver(std::optional<PropertyBag> record) {
+    bodySize_.reset();
+    if (!record) {
+        fail();
+        return false;
+    }
     owner_->linkRecord(*this, std::move(*record));
-    if (owner_) readLength();
+    return owner_ != nullptr;
+}
+
+bool GroupLink::charge(std::size_t n) {
+    if (n == 0) return true;
+    if (charged_ == 0) g_charged.push_back(this);
+    charged_ += n;
+    g_arriving += n;
+    while (g_arriving > kBodyBudget) {
+        auto largest = *std::max_element(g_charged.begin(), g_charged.end(),
+                                         [](const GroupLink* a, const GroupLink* b) { return a->charged_ < b->charged_; });
+        // Its owner may close other links, this one included, while it hears of the loss.
+        auto keep = largest->shared_from_this();
+        largest->fail();
+        if (!owner_) return false;
+    }
+    return true;
+}
+
+void GroupLink::release() {
+    if (charged_ == 0) return;
+    g_arriving -= charged_;
+    charged_ = 0;
+    g_charged.erase(std::find(g_charged.begin(), g_charged.end(), this));
 }
 
 void GroupLink::send(GroupWire::Frame frame) {
@@ -134,18 +252,30 @@ void GroupLink::send(GroupWire::Frame frame) {
     }
     queuedBytes_ += frame->size();
     queue_.push_back(std::move(frame));
-    if (queue_.size() == 1) write();
+    if (writing_ == 0) write();
 }
 
 void GroupLink::write() {
-    asio::async_write(socket_, asio::buffer(*queue_.front()),
-                      [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
-                          if (!self->owner_) return;
-                          if (ec) return self->fail();
-                          self->queuedBytes_ -= self->queue_.front()->size();
-                          self->queue_.pop_front();
-                          if (!self->queue_.empty()) self->write();
-                      });
+    gather_.clear();
+    std::size_t bytes = 0;
+    writing_ = 0;
+    for (const auto& frame : queue_) {
+        if (writing_ > 0 && (bytes + frame->size() > kMaxWriteBytes ||
+                             gather_.size() + frame->pieces().size() > kMaxWritePieces))
+            break;
+        for (const auto& piece : frame->pieces()) gather_.emplace_back(piece.data, piece.size);
+        bytes += frame->size();
+        ++writing_;
+    }
+    asio::async_write(socket_, gather_, [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
+        if (!self->owner_) return;
+        if (ec) return self->fail();
+        for (; self->writing_ > 0; --self->writing_) {
+            self->queuedBytes_ -= self->queue_.front()->size();
+            self->queue_.pop_front();
+        }
+        if (!self->queue_.empty()) self->write();
+    });
 }
 
 void GroupLink::fail() {
@@ -159,6 +289,8 @@ void GroupLink::close() { shutdown(); }
 
 void GroupLink::shutdown() {
     owner_ = nullptr;
+    release();
+    large_.reset();
     if (timeout_) EventLoop::current().clearTimeout(timeout_);
     timeout_ = 0;
     asio::error_code ec;

@@ -1,22 +1,27 @@
 #pragma once
 
 #include "platform/core/EventLoop.h"
+#include "platform/net/GroupBody.h"
 #include "platform/net/GroupWire.h"
 
 #include <asio/ip/tcp.hpp>
 
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace platform {
 
 // One TCP link between two members of a group. Both ends open with a hello naming their
-// group and member; records follow as frames. Outgoing frames queue and are written in
-// turn, so a slow peer holds up only its own link. Any fault closes the link and tells
-// the owner once.
+// group and member; records follow as frames. Outgoing frames queue and whatever has
+// queued goes out in one gathered write, so a slow peer holds up only its own link. Small
+// frames are read many at a time into one buffer and decoded in place; large bodies arrive
+// through a GroupBody. Memory follows what has arrived: all links of the process together
+// hold at most kBodyBudget of unfinished large bodies (beyond it the link with the largest
+// one is closed), and a peer that does not read is cut off. Any fault closes the link and
+// tells the owner once.
 class GroupLink : public std::enable_shared_from_this<GroupLink> {
 public:
     class Owner {
@@ -32,8 +37,13 @@ public:
     };
 
     static constexpr double kHelloTimeoutMs = 5000;
-    // A peer that falls further behind than this is cut off rather than buffered for.
-    static constexpr std::size_t kMaxQueuedBytes = 4 * GroupWire::kMaxRecordBytes;
+    // A peer that falls further behind than this is cut off rather than buffered for: room
+    // for the largest record and some more.
+    static constexpr std::size_t kMaxQueuedBytes = GroupWire::kMaxRecordBytes + (std::size_t(8) << 20);
+    // Bodies up to this size are read whole into the link's buffer.
+    static constexpr std::size_t kInlineBytes = std::size_t(256) << 10;
+    // Unfinished large bodies of all links together.
+    static constexpr std::size_t kBodyBudget = std::size_t(256) << 20;
 
     // A link the peer opened; its hello says who it is.
     static std::shared_ptr<GroupLink> accepted(asio::ip::tcp::socket socket, Owner& owner, GroupWire::Hello self);
@@ -58,13 +68,22 @@ private:
 
     void armTimeout();
     void start();
-    void readHello();
-    void readLength();
-    void readBody();
-    void deliver();
+    void read();
+    void received(std::size_t n);
+    // Each of these returns false once the link is closed; parse() also when it goes on
+    // on a later turn.
+    bool parse();
+    bool hello(const std::uint8_t* data);
+    bool largeArrived(const std::uint8_t* copyFrom, std::size_t n);
+    bool deliver(std::optional<PropertyBag> record);
+    void makeRoom();
     void write();
     void fail();
     void shutdown();
+    // Counts bytes of an unfinished large body against the budget; false when this link
+    // was the one to go.
+    bool charge(std::size_t n);
+    void release();
 
     asio::ip::tcp::socket socket_;
     Owner* owner_;
@@ -74,14 +93,23 @@ private:
     std::uint64_t peer_ = 0;
     EventLoop::TaskId timeout_ = 0;
 
-    std::array<std::uint8_t, GroupWire::kHelloBytes> hello_{};
-    std::array<std::uint8_t, GroupWire::kLengthBytes> length_{};
-    GroupWire::Bytes body_;
-    std::size_t bodySize_ = 0;
-    std::size_t received_ = 0;
+    // Received bytes not handled yet lie in in_[inBegin_, inEnd_); never zero-filled.
+    std::unique_ptr<std::uint8_t[]> in_;
+    std::size_t inCapacity_ = 0;
+    std::size_t inBegin_ = 0;
+    std::size_t inEnd_ = 0;
+    // The buffer's size to be: small to begin with, larger while records stream in.
+    std::size_t wanted_ = std::size_t(64) << 10;
+    // The body the last length prefix announced, while it has not all arrived.
+    std::optional<std::size_t> bodySize_;
+    std::unique_ptr<GroupBody> large_;
+    std::size_t charged_ = 0;
 
     std::deque<GroupWire::Frame> queue_;
     std::size_t queuedBytes_ = 0;
+    // Frames of queue_'s front in the write under way, and that write's pieces.
+    std::size_t writing_ = 0;
+    std::vector<asio::const_buffer> gather_;
 };
 
 }  // namespace platform

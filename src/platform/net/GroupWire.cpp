@@ -29,16 +29,16 @@ bool hasMagic(const std::uint8_t* data, const std::uint8_t (&magic)[4]) {
     return std::memcmp(data, magic, 4) == 0 && data[4] == kVersion;
 }
 
-// Sizes the packer's output without storing it, so an oversized record is refused before
-// a buffer for it exists.
-struct CountingStream {
-    std::size_t size = 0;
-    void write(const char*, std::size_t n) { size += n; }
-};
-
-struct VectorStream {
-    GroupWire::Bytes& out;
-    void write(const char* p, std::size_t n) { out.insert(out.end(), p, p + n); }
+// Writes the frame; large byte values are referenced, not copied.
+struct FrameStream {
+    GroupFrame& frame;
+    void write(const char* p, std::size_t n) { frame.append(reinterpret_cast<const std::uint8_t*>(p), n); }
+    void writeBytes(const ByteArrayPtr& bytes) {
+        if (bytes->length() >= GroupWire::kReferenceBytes)
+            frame.reference(bytes);
+        else
+            frame.append(bytes->data(), bytes->length());
+    }
 };
 
 std::uint32_t checkedLength(std::size_t n) {
@@ -47,16 +47,14 @@ std::uint32_t checkedLength(std::size_t n) {
 }
 
 template <class Stream>
-void packValue(msgpack::packer<Stream>& pk, const PropertyValue& v) {
+void packValue(Stream& stream, msgpack::packer<Stream>& pk, const PropertyValue& v) {
     if (v.isText()) {
         auto n = checkedLength(v.text().size());
         pk.pack_str(n);
         pk.pack_str_body(v.text().data(), n);
     } else if (v.isBytes()) {
-        const auto& b = v.bytes()->bytes();
-        auto n = checkedLength(b.size());
-        pk.pack_bin(n);
-        pk.pack_bin_body(reinterpret_cast<const char*>(b.data()), n);
+        pk.pack_bin(checkedLength(v.bytes()->length()));
+        stream.writeBytes(v.bytes());
     } else if (v.isDate()) {
         // The 96-bit timestamp form: nanoseconds, then signed seconds, both big-endian.
         std::int64_t ms = v.date().ms;
@@ -88,7 +86,7 @@ void packRecord(Stream& stream, const PropertyBag& record) {
         auto n = checkedLength(name.size());
         pk.pack_str(n);
         pk.pack_str_body(name.data(), n);
-        packValue(pk, value);
+        packValue(stream, pk, value);
     }
 }
 
@@ -184,14 +182,32 @@ std::optional<GroupWire::Hello> GroupWire::decodeHello(const std::uint8_t* data,
 }
 
 GroupWire::Frame GroupWire::encodeRecord(const PropertyBag& record) {
-    CountingStream counter;
-    packRecord(counter, record);
-    checkedLength(counter.size);
-    auto frame = std::make_shared<Bytes>();
-    frame->reserve(kLengthBytes + counter.size);
-    putBig(*frame, counter.size, kLengthBytes);
-    VectorStream out{*frame};
+    // One pass: each value is checked against the cap before it is written, the whole
+    // body after, and the length goes in front at the end.
+    std::size_t own = kLengthBytes + 5;
+    for (const auto& [name, value] : record) {
+        own += name.size() + 14;
+        if (value.isText()) own += value.text().size();
+        if (value.isBytes() && value.bytes()->length() < kReferenceBytes) own += value.bytes()->length();
+    }
+    auto frame = std::make_shared<GroupFrame>(own);
+    const std::uint8_t unknownLength[kLengthBytes] = {};
+    frame->append(unknownLength, kLengthBytes);
+    FrameStream out{*frame};
     packRecord(out, record);
+    const std::size_t length = checkedLength(frame->size() - kLengthBytes);
+    const std::uint8_t prefix[kLengthBytes] = {std::uint8_t(length >> 24), std::uint8_t(length >> 16),
+                                                std::uint8_t(length >> 8), std::uint8_t(length)};
+    frame->overwrite(0, prefix, kLengthBytes);
+    frame->finish();
+    return frame;
+}
+
+GroupWire::Frame GroupWire::helloFrame(const Hello& hello) {
+    auto frame = std::make_shared<GroupFrame>(kHelloBytes);
+    auto bytes = encodeHello(hello);
+    frame->append(bytes.data(), bytes.size());
+    frame->finish();
     return frame;
 }
 
@@ -205,12 +221,17 @@ std::optional<PropertyBag> GroupWire::decodeRecord(const std::uint8_t* data, std
     // A flat map only: no arrays, no nesting, extensions no larger than a timestamp (the
     // extension limit counts its type byte).
     const msgpack::unpack_limit limits(0, kMaxProperties, kMaxRecordBytes, kMaxRecordBytes, 13, 1);
+    // One zone for every record: its first chunk is kept, so a small record costs no
+    // allocation for the decoded tree.
+    static thread_local msgpack::zone zone;
+    struct Clear {
+        ~Clear() { zone.clear(); }
+    } clearAfter;
     try {
         std::size_t offset = 0;
-        msgpack::object_handle handle = msgpack::unpack(reinterpret_cast<const char*>(data), size, offset,
-                                                        referenceBody, nullptr, limits);
+        msgpack::object o = msgpack::unpack(zone, reinterpret_cast<const char*>(data), size, offset, referenceBody,
+                                            nullptr, limits);
         if (offset != size) return std::nullopt;
-        const msgpack::object& o = handle.get();
         if (o.type != msgpack::type::MAP) return std::nullopt;
         PropertyBag record;
         for (std::uint32_t i = 0; i < o.via.map.size; ++i) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/net/GroupFrame.h"
 #include "platform/net/PropertyBag.h"
 
 #include <cstddef>
@@ -32,7 +33,9 @@ public:
     };
     using Bytes = std::vector<std::uint8_t>;
     // Frames are shared by every link they are queued on, so a record is encoded once.
-    using Frame = std::shared_ptr<const Bytes>;
+    using Frame = std::shared_ptr<const GroupFrame>;
+    // Byte values from this size on are sent from the record's own buffer.
+    static constexpr std::size_t kReferenceBytes = std::size_t(16) << 10;
 
     static Bytes encodeBeacon(const Beacon& beacon);
     static std::optional<Beacon> decodeBeacon(const std::uint8_t* data, std::size_t size);
@@ -41,6 +44,8 @@ public:
 
     // Length prefix and body; throws std::length_error when the body would exceed the cap.
     static Frame encodeRecord(const PropertyBag& record);
+    // A hello as a frame of its own, the first thing each end writes on a link.
+    static Frame helloFrame(const Hello& hello);
     // The body length a prefix announces; none when it is zero or over the cap.
     static std::optional<std::size_t> decodeLength(const std::uint8_t* prefix);
     // A body of exactly one map of text keys to supported values; anything else is none.

@@ -3,7 +3,6 @@
 #include "platform/net/NetworkSettings.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <random>
 #include <stdexcept>
 
@@ -18,9 +17,11 @@ std::uint64_t randomMemberId() {
     return (std::uint64_t(rd()) << 32) | rd();
 }
 
+// Sixteen lower-case hex digits; written for every record received, so without printf.
 std::string peerIDText(std::uint64_t id) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(id));
+    static const char digits[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i, id >>= 4) text[std::size_t(i)] = digits[id & 0xf];
     return text;
 }
 }  // namespace
@@ -90,10 +91,31 @@ void NetGroup::accept() {
                 kTickMs);
             return;
         }
-        // Beyond the limit the socket closes as it goes out of scope.
-        if (pending_.size() < kMaxPendingLinks) pending_.push_back(GroupLink::accepted(std::move(socket), *this, self_));
+        admit(std::move(socket));
         accept();
     });
+}
+
+void NetGroup::admit(asio::ip::tcp::socket socket) {
+    asio::error_code ec;
+    auto source = socket.remote_endpoint(ec).address();
+    if (ec) return;
+    std::map<asio::ip::address, std::size_t> perSource;
+    for (const auto& p : pending_) ++perSource[p.source];
+    // The newest link of a source wins over its oldest: one that keeps opening links and
+    // never says hello holds only its own few places.
+    std::optional<asio::ip::address> evict;
+    if (perSource[source] >= kMaxPendingPerSource)
+        evict = source;
+    else if (pending_.size() >= kMaxPendingLinks)
+        evict = std::max_element(perSource.begin(), perSource.end(),
+                                 [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+    if (evict) {
+        auto oldest = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.source == *evict; });
+        oldest->link->close();
+        pending_.erase(oldest);
+    }
+    pending_.push_back({GroupLink::accepted(std::move(socket), *this, self_), source});
 }
 
 void NetGroup::tick() {
@@ -101,7 +123,8 @@ void NetGroup::tick() {
     if (now >= nextBeacon_) sendBeacon();
     std::vector<std::uint64_t> silent;
     for (const auto& [id, m] : members_)
-        if (now - m.lastSeen > kMemberTimeoutMs) silent.push_back(id);
+        if (now - m.lastSeen > kMemberTimeoutMs || (!m.neighbour && now - m.since > kUnlinkedTimeoutMs))
+            silent.push_back(id);
     for (auto id : silent)
         if (!dropMember(id)) return;
     std::weak_ptr<void> life = lifeToken();
@@ -123,18 +146,47 @@ void NetGroup::sendBeacon() {
 void NetGroup::beaconReceived(const std::uint8_t* data, std::size_t size, const asio::ip::udp::endpoint& from) {
     auto beacon = GroupWire::decodeBeacon(data, size);
     if (!beacon || beacon->digest != self_.digest || beacon->member == self_.member) return;
+    const double now = EventLoop::current().now();
     auto it = members_.find(beacon->member);
     if (it == members_.end()) {
-        if (members_.size() >= kMaxMembers) return;
-        it = members_.emplace(beacon->member, Member{}).first;
-        // Answer at once, so the newcomer need not wait a whole interval to find us.
-        sendBeacon();
+        if (!makeRoomForMember()) return;
+        it = members_.emplace(beacon->member, Member{now, nullptr, false, now}).first;
+        // Answered soon, so the newcomer need not wait a whole interval to find us.
+        answerBeacon();
     }
     Member& m = it->second;
-    m.lastSeen = EventLoop::current().now();
+    m.lastSeen = now;
     if (!m.link && self_.member < beacon->member)
         m.link = GroupLink::connect(EventLoop::current().io(), {from.address(), beacon->port}, localAddress_, *this,
                                     self_, beacon->member);
+}
+
+void NetGroup::answerBeacon() {
+    if (answer_) return;
+    static std::minstd_rand jitter(std::random_device{}());
+    std::weak_ptr<void> life = lifeToken();
+    // Spread out, so the members of a group do not all answer in the same instant.
+    double delay = std::uniform_real_distribution<double>(0, kAnswerDelayMs)(jitter);
+    answer_ = EventLoop::current().setTimeout(
+        [this, life] {
+            if (life.expired() || closed_) return;
+            answer_ = 0;
+            sendBeacon();
+        },
+        delay);
+}
+
+bool NetGroup::makeRoomForMember() {
+    if (members_.size() < kMaxMembers) return true;
+    // The longest-known member without a working link gives way; it comes back with its
+    // next beacon if it is real.
+    auto oldest = members_.end();
+    for (auto it = members_.begin(); it != members_.end(); ++it)
+        if (!it->second.neighbour && (oldest == members_.end() || it->second.since < oldest->second.since)) oldest = it;
+    if (oldest == members_.end()) return false;
+    if (oldest->second.link) oldest->second.link->close();
+    members_.erase(oldest);
+    return true;
 }
 
 bool NetGroup::dropMember(std::uint64_t id) {
@@ -163,7 +215,7 @@ bool NetGroup::report(const std::string& code, const std::string& level, std::op
 void NetGroup::linkIdentified(GroupLink& link) {
     auto shared = link.shared_from_this();
     std::uint64_t peer = link.peer();
-    auto p = std::find(pending_.begin(), pending_.end(), shared);
+    auto p = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.link == shared; });
     if (p != pending_.end()) {
         pending_.erase(p);
         // Only the member with the smaller id opens a link, so each pair has exactly one.
@@ -171,8 +223,9 @@ void NetGroup::linkIdentified(GroupLink& link) {
         auto it = members_.find(peer);
         if (it == members_.end()) {
             // Its link came before its beacon: it counts as seen now.
-            if (members_.size() >= kMaxMembers) return link.close();
-            it = members_.emplace(peer, Member{EventLoop::current().now(), nullptr, false}).first;
+            if (!makeRoomForMember()) return link.close();
+            double now = EventLoop::current().now();
+            it = members_.emplace(peer, Member{now, nullptr, false, now}).first;
         }
         // A member that reconnects replaces its old link.
         if (it->second.link) it->second.link->close();
@@ -191,7 +244,7 @@ void NetGroup::linkRecord(GroupLink& link, PropertyBag record) {
 
 void NetGroup::linkClosed(GroupLink& link) {
     auto shared = link.shared_from_this();
-    auto p = std::find(pending_.begin(), pending_.end(), shared);
+    auto p = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.link == shared; });
     if (p != pending_.end()) {
         pending_.erase(p);
         return;
@@ -217,6 +270,19 @@ std::string NetGroup::sendToAllNeighbors(const PropertyBag& message) {
     return any ? "sent" : "no route";
 }
 
+std::string NetGroup::sendToNeighbors(const PropertyBag& message, const std::set<std::string>& peerIDs) {
+    if (!joined()) throw std::logic_error("NetGroup is not joined");
+    if (!spec_.routingEnabled()) throw std::logic_error("NetGroup does not route: routingEnabled is off");
+    auto frame = GroupWire::encodeRecord(message);
+    bool any = false;
+    for (auto& [id, m] : members_)
+        if (m.neighbour && peerIDs.count(peerIDText(id))) {
+            m.link->send(frame);
+            any = true;
+        }
+    return any ? "sent" : "no route";
+}
+
 std::size_t NetGroup::neighborCount() const {
     return std::count_if(members_.begin(), members_.end(), [](const auto& m) { return m.second.neighbour; });
 }
@@ -233,11 +299,12 @@ void NetGroup::close() {
     if (closed_) return;
     closed_ = true;
     if (tick_) EventLoop::current().clearTimeout(tick_);
-    tick_ = 0;
+    if (answer_) EventLoop::current().clearTimeout(answer_);
+    tick_ = answer_ = 0;
     asio::error_code ignored;
     acceptor_.close(ignored);
     for (auto& b : beacons_) b->close();
-    for (auto& l : pending_) l->close();
+    for (auto& p : pending_) p.link->close();
     for (auto& [id, m] : members_)
         if (m.link) m.link->close();
     beacons_.clear();

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,16 @@ public:
     // A member silent for longer than this is dropped.
     static constexpr double kMemberTimeoutMs = 3500;
     static constexpr std::size_t kMaxMembers = 256;
-    // Accepted links that have not said hello yet.
-    static constexpr std::size_t kMaxPendingLinks = 64;
+    // A member heard of without a working link is forgotten after this, and gives way to
+    // newcomers when the table is full, so forged beacons cannot keep real members out.
+    static constexpr double kUnlinkedTimeoutMs = GroupLink::kHelloTimeoutMs;
+    // Accepted links that have not said hello yet, in all and from one address; beyond
+    // either, the oldest of the address with the most goes. Room for a wave of newcomers,
+    // several of them on one host.
+    static constexpr std::size_t kMaxPendingLinks = 256;
+    static constexpr std::size_t kMaxPendingPerSource = 32;
+    // A newcomer's beacon is answered within this, not at once, so one answer serves many.
+    static constexpr double kAnswerDelayMs = 100;
 
     // Joins by itself; the outcome is reported on a later turn. Throws std::invalid_argument
     // when `groupspec` is not a group's text or `connection` has not connected.
@@ -43,6 +52,9 @@ public:
     // Throws std::logic_error before the group is joined, after close() or when the group
     // does not route, std::length_error when the record exceeds the 64 MiB cap.
     std::string sendToAllNeighbors(const PropertyBag& message);
+    // Queues `message` to those of the neighbours named by their peer ids; "no route" when
+    // none of them is a neighbour. Throws as sendToAllNeighbors does.
+    std::string sendToNeighbors(const PropertyBag& message, const std::set<std::string>& peerIDs);
 
     bool joined() const { return joined_ && !closed_; }
     std::size_t neighborCount() const;
@@ -59,6 +71,11 @@ private:
         double lastSeen = 0;
         std::shared_ptr<GroupLink> link;
         bool neighbour = false;
+        double since = 0;  // first heard of
+    };
+    struct Pending {
+        std::shared_ptr<GroupLink> link;
+        asio::ip::address source;
     };
 
     bool openSockets();
@@ -66,6 +83,10 @@ private:
     void accept();
     void tick();
     void sendBeacon();
+    void answerBeacon();
+    // Room for one more member: false when every member has a working link.
+    bool makeRoomForMember();
+    void admit(asio::ip::tcp::socket socket);
     void beaconReceived(const std::uint8_t* data, std::size_t size, const asio::ip::udp::endpoint& from);
     // Each returns false when a listener closed or destroyed the group meanwhile.
     bool dropMember(std::uint64_t id);
@@ -82,8 +103,9 @@ private:
     asio::ip::tcp::acceptor acceptor_;
     std::vector<std::shared_ptr<GroupBeacon>> beacons_;
     std::map<std::uint64_t, Member> members_;
-    std::vector<std::shared_ptr<GroupLink>> pending_;
+    std::vector<Pending> pending_;
     EventLoop::TaskId tick_ = 0;
+    EventLoop::TaskId answer_ = 0;
     double nextBeacon_ = 0;
     bool joined_ = false;
     bool closed_ = false;

@@ -3,6 +3,7 @@
 #include "platform/core/EventLoop.h"
 #include "platform/filesystem/FileStream.h"
 #include "platform/net/NetworkSettings.h"
+#include "server/TavoserveConstants.h"
 #include "utils/p2p/P2PObjectFactory.h"
 #include "utils/p2p/events/P2PEvent.h"
 
@@ -32,6 +33,7 @@ void P2PClient::statusHandler(platform::NetStatusEvent& e) {
             receive(e);
         } else if (e.info.code == "NetGroup.Neighbor.Disconnect") {
             platform::NetStatusEvent left(platform::NetStatusEvent::NET_STATUS, false, false, e.info);
+            _routes.forget(e.info.peerID);
             dispatchEvent(left);
         } else if (e.info.code == "NetGroup.Connect.Failed") {
             joinFailed();
@@ -65,6 +67,7 @@ void P2PClient::receive(const platform::NetStatusEvent& e) {
         if (!e.info.message) return;
         auto record = P2PObjectFactory::getObject(*e.info.message);
         if (!record) return;
+        if (record->user()) _routes.learn(*record->user(), e.info.peerID);
         P2PEvent event(record->type() == P2PObjectFactory::TYPE_FILE ? P2PEvent::FILE_RECEIVED : P2PEvent::MESSAGE_RECEIVED,
                        record);
         event.setNeighbour(e.info.peerID);
@@ -75,7 +78,17 @@ void P2PClient::receive(const platform::NetStatusEvent& e) {
 
 void P2PClient::post(const P2PMessage& record) {
     if (!_group) throw std::logic_error("P2PClient has not joined its group yet");
-    _group->sendToAllNeighbors(record.toPropertyBag());
+    auto bag = record.toPropertyBag();
+    if (record.receip() && *record.receip() != P2PMessage::RECEIVE_ALL) {
+        auto peers = _routes.peersOf(*record.receip());
+        if (!peers.empty()) {
+            // The server hears every record, as it would without routes.
+            auto server = _routes.peersOf(TavoserveConstants::USERNAME);
+            peers.insert(server.begin(), server.end());
+            if (_group->sendToNeighbors(bag, peers) == "sent") return;
+        }
+    }
+    _group->sendToAllNeighbors(bag);
 }
 
 void P2PClient::sendText(const std::string& message, const std::string& receip) {

@@ -7,6 +7,7 @@
 #include "platform/net/NetGroup.h"
 #include "platform/net/NetStatusEvent.h"
 #include "utils/p2p/P2PFile.h"
+#include "utils/p2p/PeerRoutes.h"
 
 #include <memory>
 #include <optional>
@@ -16,10 +17,12 @@
 // The link to the party's peer group. It connects and joins the group by itself, stamps its
 // user name on every record it posts, and turns each record received from the group into a
 // P2PEvent: "messageFromPeer" for a text record, "fileFromPeer" for a file. It filters
-// nothing; the record's receip says whom it is for. A neighbour that leaves is reported as the
-// group's NetStatusEvent "NetGroup.Neighbor.Disconnect" (info.peerID). A join that fails is
-// said once on standard error and tried again every second. Beacons and links use the
-// interfaces of platform::NetworkSettings.
+// nothing; the record's receip says whom it is for. A record for one user goes to that
+// user's neighbour (and the server's) once their records have shown where they are, to
+// everybody otherwise. A neighbour that leaves is reported as the group's NetStatusEvent
+// "NetGroup.Neighbor.Disconnect" (info.peerID). A join that fails is said once on standard
+// error and tried again every second. Beacons and links use the interfaces of
+// platform::NetworkSettings.
 class P2PClient : public platform::EventDispatcher {
 public:
     static inline const std::string MULTICAST_ADDRESS = "225.225.0.1:30303";
@@ -58,4 +61,5 @@ private:
     std::string _userName;
     bool _joinFailureSaid = false;
     std::string _groupName;
+    PeerRoutes _routes;
 };

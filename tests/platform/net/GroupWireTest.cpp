@@ -18,11 +18,17 @@ namespace {
 
 PropertyValue bytesOf(Bytes b) { return PropertyValue(std::make_shared<ByteArray>(std::move(b))); }
 
+Bytes flat(const GroupWire::Frame& frame) {
+    Bytes out;
+    for (const auto& piece : frame->pieces()) out.insert(out.end(), piece.data, piece.data + piece.size);
+    return out;
+}
+
 std::optional<PropertyBag> roundTrip(const PropertyBag& record) {
-    auto frame = GroupWire::encodeRecord(record);
-    auto length = GroupWire::decodeLength(frame->data());
-    if (!length || *length + GroupWire::kLengthBytes != frame->size()) return std::nullopt;
-    return GroupWire::decodeRecord(frame->data() + GroupWire::kLengthBytes, *length);
+    auto frame = flat(GroupWire::encodeRecord(record));
+    auto length = GroupWire::decodeLength(frame.data());
+    if (!length || *length + GroupWire::kLengthBytes != frame.size()) return std::nullopt;
+    return GroupWire::decodeRecord(frame.data() + GroupWire::kLengthBytes, *length);
 }
 
 std::optional<PropertyBag> decode(const Bytes& body) { return GroupWire::decodeRecord(body.data(), body.size()); }

@@ -215,25 +215,30 @@ TEST_F(NetGroupTest, TwoMembersBecomeNeighboursAndExchangeRecords) {
                      {"message", "Foto vonJürgen"}, {"time", PropertyValue::Date{1700000000123}},
                      {"data", ""},                  {"bytes", std::make_shared<ByteArray>(photo)},
                      {"fileName", "Jürgen_1.jpg"},  {"fileURL", PropertyValue()}};
-    EXPECT_EQ(a.group->sendToAllNeighbors(file), "sent");
     PropertyBag ping{{"type", "textMessage"}, {"message", "HalloServer!"}, {"receip", "BRASQSERVER"}};
+    // Small records around a large one keep their order.
+    EXPECT_EQ(a.group->sendToAllNeighbors(ping), "sent");
+    EXPECT_EQ(a.group->sendToAllNeighbors(file), "sent");
+    EXPECT_EQ(a.group->sendToAllNeighbors(ping), "sent");
     EXPECT_EQ(b.group->sendToAllNeighbors(ping), "sent");
 
-    ASSERT_TRUE(runUntil([&] { return b.count(kNotify) == 1 && a.count(kNotify) == 1; }));
-    auto got = b.with(kNotify)[0];
+    ASSERT_TRUE(runUntil([&] { return b.count(kNotify) == 3 && a.count(kNotify) == 1; }));
+    auto got = b.with(kNotify)[1];
     ASSERT_TRUE(got.message);
     EXPECT_EQ(*got.message, file);
     EXPECT_EQ(got.peerID, a.id());
     EXPECT_EQ(got.level, "status");
+    EXPECT_EQ(*b.with(kNotify)[0].message, ping);
+    EXPECT_EQ(*b.with(kNotify)[2].message, ping);
     EXPECT_EQ(*a.with(kNotify)[0].message, ping);
 
     // Over the cap: refused where it is sent, and the link stays usable.
     PropertyBag huge{{"bytes", std::make_shared<ByteArray>(Bytes(GroupWire::kMaxRecordBytes))}};
     EXPECT_THROW(a.group->sendToAllNeighbors(huge), std::length_error);
     a.group->sendToAllNeighbors(ping);
-    ASSERT_TRUE(runUntil([&] { return b.count(kNotify) == 2; }));
+    ASSERT_TRUE(runUntil([&] { return b.count(kNotify) == 4; }));
     runFor(100);
-    EXPECT_EQ(b.count(kNotify), 2u);
+    EXPECT_EQ(b.count(kNotify), 4u);
     EXPECT_EQ(a.count(kNotify), 1u);
     EXPECT_EQ(errors, 0);
 }
