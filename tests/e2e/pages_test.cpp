@@ -81,6 +81,8 @@ private:
 class PagesTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // tavoserve plays the requested songs; without a sound card, into SDL's silent driver.
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
         media = std::make_unique<DemoMedia>(MAKE_DEMO_MEDIA);
         folders = std::make_unique<Folders>(*media);
     }
@@ -156,12 +158,14 @@ protected:
             ->wait();
     }
 
-    // What the server printed for the phone, pings left out, once it has printed `count` lines.
-    std::vector<std::string> served(std::size_t count) {
-        auto lines = [this] {
+    // What the server printed for the phone, pings and lines starting with `skipped` left out, once
+    // it has printed `count` such lines.
+    std::vector<std::string> served(std::size_t count, const std::string& skipped = "") {
+        auto lines = [&] {
             std::vector<std::string> out;
             for (const auto& line : server->lines())
-                if (line.rfind("ping\t", 0) != 0 && line.find("\t" + kPeer + "\t") != std::string::npos)
+                if (line.rfind("ping\t", 0) != 0 && (skipped.empty() || line.rfind(skipped, 0) != 0) &&
+                    line.find("\t" + kPeer + "\t") != std::string::npos)
                     out.push_back(line);
             return out;
         };
@@ -180,8 +184,8 @@ protected:
     std::unique_ptr<TavoserveProcess> server;
 };
 
-// The request icon shows the list; holding the first row for 1.3 s requests its song and
-// returns to the menu, where the icon works again; a 0.5 s hold requests nothing.
+// The request icon shows the list; holding the first row for 1.3 s requests its song, which the
+// jukebox plays, and returns to the menu, where the icon works again; a 0.5 s hold requests nothing.
 TEST_F(PagesTest, HoldingTheFirstRowRequestsItsSongAndAShortHoldNothing) {
     using namespace at640x960;
     startServer("songs12", "sounds13");
@@ -191,7 +195,9 @@ TEST_F(PagesTest, HoldingTheFirstRowRequestsItsSongAndAShortHoldNothing) {
                                firstRow + " 1300\nwait 1500\ntap " + menuIcon + "\nwait 2500\nhold " + firstRow +
                                " 500\nwait 1000";
     ASSERT_EQ(runApp("640x960", script), 0);
-    EXPECT_EQ(served(3), (std::vector<std::string>{line("songlist"), line("song", songs[0]), line("songlist")}));
+    // When the song has played to its end depends on the machine's pace, so "played" is left out.
+    EXPECT_EQ(served(4, "played\t"), (std::vector<std::string>{line("songlist"), line("song", songs[0]),
+                                                              line("play", songs[0]), line("songlist")}));
 }
 
 // On a 480 px high stage, a vertical move of 192 px keeps the first list page and one of
@@ -206,8 +212,9 @@ TEST_F(PagesTest, NineSongsPageOnAMoveOfMoreThanFourTenthsOfTheStageHeight) {
                " 300\nwait 800\nhold " + firstRow + " 1300\nwait 1500\n";
     };
     ASSERT_EQ(runApp("320x480", std::string("wait 2500\n") + toNextIcon + "\n" + attempt(192) + attempt(193)), 0);
-    EXPECT_EQ(served(4), (std::vector<std::string>{line("songlist"), line("song", songs[0]), line("songlist"),
-                                                   line("song", songs[8])}));
+    // What the jukebox makes of the requests ("play", "played") is the first test's matter.
+    EXPECT_EQ(served(4, "play"), (std::vector<std::string>{line("songlist"), line("song", songs[0]), line("songlist"),
+                                                           line("song", songs[8])}));
 }
 
 // Thirteen sounds fill three screenfuls, the third with one button; the first button held for

@@ -360,9 +360,15 @@ protected:
 };
 
 // The camera icon is the menu's first page; accept and reject stand at 0.4 and 0.6 of the
-// width, the turns at 50 from either edge, all at 0.9 of the height.
-const std::string kTakePhoto = "tap 320 360\nwait 400\nkey enter\nwait 4700\n";
-const std::string kAccept = "tap 256 864\nwait 1500\n";
+// width, the turns at 50 from either edge, all at 0.9 of the height. Each step waits until the
+// stage shows what it acts on (the framing of a photo takes a while on a busy machine): the
+// menu's sky at (320, 120), the camera screen's black there, the preview's white frame at (25, 640).
+const std::string kMenuShown = "await 320 120 6fc4f1 20000\n";
+const std::string kCameraShown = "await 320 120 000000 20000\n";
+const std::string kPreviewShown = "await 25 640 ffffff 20000\n";
+const std::string kTakePhoto = kMenuShown + "tap 320 360\n" + kCameraShown + "key enter\n" + kPreviewShown;
+// After the menu is back the photo is on its way; the phone stays a while to send it.
+const std::string kAccept = "tap 256 864\n" + kMenuShown + "wait 1500\n";
 
 struct Decoded {
     platform::BitmapDataPtr picture;
@@ -434,9 +440,10 @@ TEST_F(PhotoPartyTest, APhotoIsFramedSentKeptAndAnnouncedAndATurnedSecondOneFoll
 }
 
 TEST_F(PhotoPartyTest, RejectSendsNothingAndEscapeReturnsToTheMenu) {
-    ASSERT_EQ(runPhone("Anna", kTakePhoto + "tap 384 864\nwait 500\nscreenshot " + (work / "rejected.png").string() +
-                                   "\ntap 320 360\nwait 400\nscreenshot " + (work / "camera.png").string() +
-                                   "\nkey escape\nwait 500\nscreenshot " + (work / "escaped.png").string()),
+    ASSERT_EQ(runPhone("Anna", kTakePhoto + "tap 384 864\n" + kMenuShown + "screenshot " +
+                                   (work / "rejected.png").string() + "\ntap 320 360\n" + kCameraShown + "screenshot " +
+                                   (work / "camera.png").string() + "\nkey escape\n" + kMenuShown + "screenshot " +
+                                   (work / "escaped.png").string()),
               0);
     // The camera screen is black where the menu is bright.
     const Rgb camera = colourAt(work / "camera.png", 320, 120);

@@ -6,6 +6,8 @@
 #include "platform/host/SdlHost.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -65,6 +67,7 @@ void ScriptDriver::checkOnStage(double x, double y) const {
 void ScriptDriver::run(const ScriptStep& step) {
     const auto& n = step.numbers;
     switch (step.kind) {
+        case ScriptStep::Kind::Await:
         case ScriptStep::Kind::Tap:
         case ScriptStep::Kind::Press:
         case ScriptStep::Kind::Move:
@@ -79,6 +82,7 @@ void ScriptDriver::run(const ScriptStep& step) {
     auto proceed = [this] { after(0, [this] { next(); }); };
     switch (step.kind) {
         case ScriptStep::Kind::Wait: after(n[0], [this] { next(); }); return;
+        case ScriptStep::Kind::Await: await(step, EventLoop::current().now() + n[3]); return;
         case ScriptStep::Kind::Tap:
             host_.pointerDown(n[0], n[1]);
             host_.pointerUp(n[0], n[1]);
@@ -124,6 +128,27 @@ void ScriptDriver::swipe(const ScriptStep& step, double startedAt) {
     }
     // One move per frame, as a finger's motion arrives.
     after(1000.0 / EventLoop::current().frameRate(), [this, &step, startedAt] { swipe(step, startedAt); });
+}
+
+void ScriptDriver::await(const ScriptStep& step, double deadline) {
+    // Anti-aliased edges and filters move a colour by a few steps; a state is a different colour.
+    constexpr int kTolerance = 24;
+    const std::uint32_t want = std::uint32_t(step.numbers[2]);
+    const std::uint32_t got = host_.pixelAt(int(step.numbers[0]), int(step.numbers[1]));
+    bool same = true;
+    for (int shift : {16, 8, 0})
+        same = same && std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)) <= kTolerance;
+    if (same) {
+        after(0, [this] { next(); });
+        return;
+    }
+    if (EventLoop::current().now() >= deadline) {
+        char shown[8];
+        std::snprintf(shown, sizeof shown, "%06x", unsigned(got));
+        fail(step, "the stage still shows " + std::string(shown) + " there");
+        return;
+    }
+    after(1000.0 / EventLoop::current().frameRate(), [this, &step, deadline] { await(step, deadline); });
 }
 
 void ScriptDriver::finish() {

@@ -30,6 +30,8 @@ private:
     void next();
     void run(const ScriptStep& step);
     void swipe(const ScriptStep& step, double startedAt);
+    // Looks once a frame until the stage shows the step's colour at its point, or its time is up.
+    void await(const ScriptStep& step, double deadline);
     // Throws std::runtime_error for a point off the stage as it is now.
     void checkOnStage(double x, double y) const;
     void finish();

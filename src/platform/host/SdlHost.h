@@ -56,6 +56,8 @@ public:
     double zoom() const { return zoom_; }
     // Writes the stage as it is now; throws std::runtime_error when the file cannot be written.
     void screenshot(const std::string& path);
+    // The colour (0xRRGGBB) a screenshot would show at stage pixel (x, y).
+    std::uint32_t pixelAt(int x, int y) { return renderer_.pixelAt(stage_, x, y); }
 
     // Takes every waiting SDL event.
     void pumpEvents();

@@ -25,6 +25,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"wait", Kind::Wait, "wait MS", 1},
+    {"await", Kind::Await, "await X Y RRGGBB MS", 4},
     {"tap", Kind::Tap, "tap X Y", 2},
     {"press", Kind::Press, "press X Y", 2},
     {"move", Kind::Move, "move X Y", 2},
@@ -129,6 +130,10 @@ private:
         }
         std::vector<double> values;
         for (const auto& token : tokens) {
+            if (cmd.kind == Kind::Await && values.size() == 2) {
+                values.push_back(colour(token, cmd));
+                continue;
+            }
             double v = 0;
             auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
             if (ec != std::errc() || end != token.data() + token.size() || !std::isfinite(v))
@@ -138,8 +143,17 @@ private:
         return values;
     }
 
+    // Six hexadecimal digits, as a colour is written on the web (without its '#').
+    double colour(const std::string& token, const Command& cmd) const {
+        unsigned v = 0;
+        auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), v, 16);
+        if (token.size() != 6 || ec != std::errc() || end != token.data() + token.size())
+            fail("'" + token + "' is no colour of six hexadecimal digits (" + cmd.usage + ")");
+        return double(v);
+    }
+
     void checkValues(const ScriptStep& step, const Command& cmd) const {
-        bool timed = step.kind == Kind::Wait || step.kind == Kind::Swipe || step.kind == Kind::Hold;
+        bool timed = step.kind == Kind::Wait || step.kind == Kind::Await || step.kind == Kind::Swipe || step.kind == Kind::Hold;
         if (timed && step.numbers.back() < 0) fail(std::string("a time cannot be negative (") + cmd.usage + ")");
         if (step.kind == Kind::Resize) {
             for (double v : step.numbers)

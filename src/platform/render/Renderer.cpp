@@ -138,6 +138,20 @@ void Renderer::writePng(const Stage& stage, const std::string& path) {
         throw std::runtime_error("cannot write " + path + ": " + cairo_status_to_string(status));
 }
 
+std::uint32_t Renderer::pixelAt(const Stage& stage, int x, int y) {
+    if (x < 0 || y < 0 || x >= stage.stageWidth() || y >= stage.stageHeight()) return 0;
+    // The stage painted through a one-pixel window, apart from the frames as a screenshot is.
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+    cairo_t* cr = cairo_create(s);
+    cairo_translate(cr, -x, -y);
+    paintTree(cr, stage, nullptr, nullptr, 1);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    const std::uint32_t pixel = *reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s));
+    cairo_surface_destroy(s);
+    return pixel & 0xFFFFFF;
+}
+
 void Renderer::drawInto(cairo_surface_t* target, const DisplayObject& source, const Matrix& m,
                         const ColorTransform* ct, bool smoothing) {
     if (!PaintRules::invertible(m)) return;

@@ -44,6 +44,8 @@ public:
     const std::vector<cairo_rectangle_int_t>& damaged() const { return damage_.rects(); }
     // Paints the stage into a new PNG file; throws std::runtime_error when it cannot be written.
     void writePng(const Stage& stage, const std::string& path);
+    // The colour (0xRRGGBB) a screenshot would show at stage pixel (x, y); 0 off the stage.
+    std::uint32_t pixelAt(const Stage& stage, int x, int y);
 
     // Paints `source` and its subtree (without the source's own transform) through `m`
     // onto an image surface, as BitmapData.draw does.

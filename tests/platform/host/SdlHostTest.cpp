@@ -378,6 +378,26 @@ TEST_F(RunningHost, AFailingStepStopsWithStatusTwoNamingTheLine) {
     EXPECT_EQ(exiting, 0);
 }
 
+TEST_F(RunningHost, AnAwaitGoesOnOnceTheStageShowsTheColour) {
+    double movedAt = 0, wentOnAt = 0;
+    loop.setTimeout([&] {
+        movedAt = loop.now();
+        a->setX(100);
+    }, 150);
+    stage->addEventListener(KeyboardEvent::KEY_DOWN, [&](Event&) { wentOnAt = loop.now(); });
+    EXPECT_EQ(play("await 150 50 cc3300 5000\nkey menu\n"), 0);
+    EXPECT_GT(movedAt, 0);
+    EXPECT_GE(wentOnAt, movedAt);
+}
+
+TEST_F(RunningHost, AnAwaitThatTimesOutStopsWithStatusTwoNamingWhatTheStageShows) {
+    ::testing::internal::CaptureStderr();
+    int code = play("wait 1\nawait 250 50 00ff00 100\nkey menu\n");
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, ScriptDriver::FAILURE_EXIT_CODE);
+    EXPECT_EQ(err, "tavolex: t.txt:2: the stage still shows cc3300 there\n");
+}
+
 class OffStageStep : public RunningHost, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(OffStageStep, IsAScriptErrorAsNoFingerCanTouchThere) {
@@ -394,7 +414,8 @@ TEST_P(OffStageStep, IsAScriptErrorAsNoFingerCanTouchThere) {
 
 INSTANTIATE_TEST_SUITE_P(EveryTouchStep, OffStageStep,
                          ::testing::Values("tap 480 10", "press 10 320", "move -1 10", "release 10 -0.5",
-                                           "hold 500 10 20", "swipe 10 10 10 400 30"));
+                                           "hold 500 10 20", "swipe 10 10 10 400 30",
+                                           "await 10 400 000000 20"));
 
 TEST_F(RunningHost, QuitEndsTheScriptEarly) {
     std::vector<std::uint32_t> keys;

@@ -50,6 +50,13 @@ TEST(UiScript, ReadsEveryStepWithItsLineSkippingBlanksAndComments) {
     EXPECT_EQ(script.name(), "demo.txt");
 }
 
+TEST(UiScript, AnAwaitHoldsItsPointItsColourAndItsTime) {
+    auto script = UiScript::parse("await 10 20.5 00FF80 300\n", "a");
+    ASSERT_EQ(script.steps().size(), 1u);
+    EXPECT_EQ(script.steps()[0].kind, Kind::Await);
+    EXPECT_EQ(script.steps()[0].numbers, (std::vector<double>{10, 20.5, 0x00FF80, 300}));
+}
+
 TEST(UiScript, TypedTextAndNamedKeysBecomeKeystrokes) {
     auto script = UiScript::parse("type aB 1é\nkey enter\nkey backspace\nkey menu\nkey z\nkey escape\nkey space\nkey tab\n"
                                   "key up\nkey down\nkey left\nkey right\n",
@@ -104,6 +111,11 @@ TEST(UiScript, ABadLineNamesFileLineAndReason) {
         {"tap nan 2", "'nan' is not a number (tap X Y)"},
         {"wait", "'wait' takes 1 number (wait MS)"},
         {"wait -5", "a time cannot be negative (wait MS)"},
+        {"await 1 2 3", "'await' takes 4 numbers (await X Y RRGGBB MS)"},
+        {"await 1 2 red 5", "'red' is no colour of six hexadecimal digits (await X Y RRGGBB MS)"},
+        {"await 1 2 #ff00ff 5", "'#ff00ff' is no colour of six hexadecimal digits (await X Y RRGGBB MS)"},
+        {"await 1 2 ff00ff0 5", "'ff00ff0' is no colour of six hexadecimal digits (await X Y RRGGBB MS)"},
+        {"await 1 2 ff00ff -1", "a time cannot be negative (await X Y RRGGBB MS)"},
         {"swipe 0 0 1 1 -1", "a time cannot be negative (swipe X1 Y1 X2 Y2 MS)"},
         {"resize 0 100", "a size is a whole number from 1 to 8192 (resize W H)"},
         {"resize 100.5 100", "a size is a whole number from 1 to 8192 (resize W H)"},
