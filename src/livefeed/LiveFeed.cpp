@@ -74,6 +74,11 @@ void LiveFeed::init(Event& e) {
     // The send button reaches left of the bubble; on a wide stage it would leave the stage.
     double leftmost = _twitterImage->getBounds(_twitterImage.get()).x * _twitterImage->scaleX();
     if (_twitterImage->x() + leftmost < 0) _twitterImage->setX(-leftmost);
+    // Down at the bottom the back button would cover the shell's lamp: it moves to its right.
+    if (auto* shell = dynamic_cast<Main*>(parent())) {
+        const platform::Rectangle lamp = shell->lampArea(), button = _exit->getBounds(s);
+        if (!button.intersection(lamp).isEmpty()) _exit->setX(_exit->x() + lamp.right() + kGap - button.x);
+    }
     _exit->addEventListener(platform::MouseEvent::CLICK, this, &LiveFeed::exitMenu);
 
     double sx = _twitterImage->scaleX(), sy = _twitterImage->scaleY();
