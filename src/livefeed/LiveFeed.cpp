@@ -29,6 +29,8 @@ LiveFeed::LiveFeed()
       _exit(platform::make<MenuPrev>()) {
     _twitterImage->addEventListener(platform::MouseEvent::CLICK, this, &LiveFeed::sendTwitter);
     _twitterSend = std::dynamic_pointer_cast<TwitterSend>(_twitterImage->getChildByName("send"));
+    _input->textfield()->addEventListener(platform::FocusEvent::MOUSE_FOCUS_CHANGE, this,
+                                          &LiveFeed::keepFocusOnRefusedSend);
 }
 
 LiveFeed::~LiveFeed() = default;
@@ -99,8 +101,7 @@ void LiveFeed::init(Event& e) {
 
 void LiveFeed::sendTwitter(platform::MouseEvent& e) {
     if (_twitterSend && e.target() == _twitterSend.get()) {
-        std::string text = _input->text();
-        if (_input->textfield()->length() <= 5 || text == LiveFeedInput::DEFAULT) return;
+        if (tooShort()) return;
         if (!Main::TWITTER || !Main::TWITTER->hasRelay()) {
             // Nothing could go out: the text stays for a later try.
             platform::Toast::show("Kein Relay eingerichtet: der Text wurde nicht gesendet.");
@@ -113,6 +114,14 @@ void LiveFeed::sendTwitter(platform::MouseEvent& e) {
     } else if (platform::Stage* s = stage()) {
         s->setFocus(_input->textfield().get());
     }
+}
+
+bool LiveFeed::tooShort() const {
+    return _input->textfield()->length() <= 5 || _input->text() == LiveFeedInput::DEFAULT;
+}
+
+void LiveFeed::keepFocusOnRefusedSend(platform::FocusEvent& e) {
+    if (_twitterSend && e.relatedObject == _twitterSend.get() && tooShort()) e.preventDefault();
 }
 
 void LiveFeed::exitMenu(platform::MouseEvent&) {
