@@ -84,6 +84,9 @@ void LiveFeed::init(Event& e) {
     _exit->addEventListener(platform::MouseEvent::CLICK, this, &LiveFeed::exitMenu);
 
     double sx = _twitterImage->scaleX(), sy = _twitterImage->scaleY();
+    // The counter's white figures must stay inside the bubble's small pink badge: they shrink with it.
+    _input->counter()->setScaleX(std::min(1.0, sx));
+    _input->counter()->setScaleY(std::min(1.0, sy));
     auto marker = _twitterImage->getChildByName("MARKER");
     auto marker2 = _twitterImage->getChildByName("MARKER2");
     _input->setBaseX(_twitterImage->x() + marker->x() * sx);
