@@ -29,6 +29,8 @@ LiveFeed::LiveFeed()
       _exit(platform::make<MenuPrev>()) {
     _twitterImage->addEventListener(platform::MouseEvent::CLICK, this, &LiveFeed::sendTwitter);
     _twitterSend = std::dynamic_pointer_cast<TwitterSend>(_twitterImage->getChildByName("send"));
+    _input->textfield()->addEventListener(platform::FocusEvent::MOUSE_FOCUS_CHANGE, this,
+                                          &LiveFeed::keepFocusOnRefusedSend);
 }
 
 LiveFeed::~LiveFeed() = default;
@@ -74,9 +76,17 @@ void LiveFeed::init(Event& e) {
     // The send button reaches left of the bubble; on a wide stage it would leave the stage.
     double leftmost = _twitterImage->getBounds(_twitterImage.get()).x * _twitterImage->scaleX();
     if (_twitterImage->x() + leftmost < 0) _twitterImage->setX(-leftmost);
+    // Down at the bottom the back button would cover the shell's lamp: it moves to its right.
+    if (auto* shell = dynamic_cast<Main*>(parent())) {
+        const platform::Rectangle lamp = shell->lampArea(), button = _exit->getBounds(s);
+        if (!button.intersection(lamp).isEmpty()) _exit->setX(_exit->x() + lamp.right() + kGap - button.x);
+    }
     _exit->addEventListener(platform::MouseEvent::CLICK, this, &LiveFeed::exitMenu);
 
     double sx = _twitterImage->scaleX(), sy = _twitterImage->scaleY();
+    // The counter's white figures must stay inside the bubble's small pink badge: they shrink with it.
+    _input->counter()->setScaleX(std::min(1.0, sx));
+    _input->counter()->setScaleY(std::min(1.0, sy));
     auto marker = _twitterImage->getChildByName("MARKER");
     auto marker2 = _twitterImage->getChildByName("MARKER2");
     _input->setBaseX(_twitterImage->x() + marker->x() * sx);
@@ -94,8 +104,7 @@ void LiveFeed::init(Event& e) {
 
 void LiveFeed::sendTwitter(platform::MouseEvent& e) {
     if (_twitterSend && e.target() == _twitterSend.get()) {
-        std::string text = _input->text();
-        if (_input->textfield()->length() <= 5 || text == LiveFeedInput::DEFAULT) return;
+        if (tooShort()) return;
         if (!Main::TWITTER || !Main::TWITTER->hasRelay()) {
             // Nothing could go out: the text stays for a later try.
             platform::Toast::show("Kein Relay eingerichtet: der Text wurde nicht gesendet.");
@@ -108,6 +117,14 @@ void LiveFeed::sendTwitter(platform::MouseEvent& e) {
     } else if (platform::Stage* s = stage()) {
         s->setFocus(_input->textfield().get());
     }
+}
+
+bool LiveFeed::tooShort() const {
+    return _input->textfield()->length() <= 5 || _input->text() == LiveFeedInput::DEFAULT;
+}
+
+void LiveFeed::keepFocusOnRefusedSend(platform::FocusEvent& e) {
+    if (_twitterSend && e.relatedObject == _twitterSend.get() && tooShort()) e.preventDefault();
 }
 
 void LiveFeed::exitMenu(platform::MouseEvent&) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "menu/BasicBrasqItem.h"
+#include "platform/events/FocusEvent.h"
 #include "platform/events/MouseEvent.h"
 
 #include <memory>
@@ -28,6 +29,9 @@ protected:
 
 private:
     void sendTwitter(platform::MouseEvent& e);
+    // A text too short to send stays in the input, and so does the keyboard.
+    bool tooShort() const;
+    void keepFocusOnRefusedSend(platform::FocusEvent& e);
     void exitMenu(platform::MouseEvent& e);
 
     std::shared_ptr<LiveFeedInput> _input;

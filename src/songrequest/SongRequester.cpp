@@ -136,6 +136,19 @@ void SongRequester::draw() {
 
     _exit->setX(exitX);
     _exit->setY(exitY);
+    // Where the button would cover the shell's lamp it moves right of it, or, where the plate
+    // is there, above it.
+    if (auto* shell = dynamic_cast<Main*>(parent())) {
+        constexpr double gap = 5;
+        const platform::Rectangle lamp = shell->lampArea(), button = _exit->getBounds(s);
+        if (!button.intersection(lamp).isEmpty()) {
+            _exit->setX(exitX + lamp.right() + gap - button.x);
+            if (!_exit->getBounds(s).intersection(_back->getBounds(s)).isEmpty()) {
+                _exit->setX(exitX);
+                _exit->setY(std::max(0.0, exitY - (button.bottom() - lamp.y + gap)));
+            }
+        }
+    }
 }
 
 void SongRequester::touchHandler(TouchEvent& e) {

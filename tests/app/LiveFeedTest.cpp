@@ -87,6 +87,14 @@ TEST_F(LiveFeedTest, ShortTextsAndThePlaceholderAreNotSent) {
     tapSend();
     EXPECT_EQ(main->activePage(), main->liveFeed());
     EXPECT_EQ(field().text(), "Grüße");
+    // The refused send leaves the keyboard with the text: typing goes on.
+    EXPECT_EQ(stage->focus(), field().textfield().get());
+    type("!");
+    EXPECT_EQ(field().text(), "Grüße!");
+    // Only the send button keeps it: a tap beside the bubble still takes the focus away.
+    tapAt(stage->stageWidth() * 0.75, stage->stageHeight() - 20);
+    EXPECT_EQ(stage->focus(), nullptr);
+    field().setText("Grüße");
     field().setText(LiveFeedInput::DEFAULT);
     tapSend();
     EXPECT_EQ(main->activePage(), main->liveFeed());

@@ -313,6 +313,7 @@ void FileBrowser::layout() {
         TextFormat f = t.defaultTextFormat();
         f.size = size * u;
         t.setDefaultTextFormat(f);
+        t.setTextFormat(f);  // the text already shown takes the new size too
         t.setX(24 * u);
         t.setY(y * u);
         t.setWidth(w - 48 * u);
@@ -352,7 +353,8 @@ void FileBrowser::layout() {
         f.size = 30 * u;
         t->setDefaultTextFormat(f);
         t->setWidth(bw);
-        t->setHeight(bh);
+        // The line is centred; its box ends with the button.
+        t->setHeight((bh + 40 * u) / 2);
         t->setY((bh - 40 * u) / 2);
     }
     cancelText_->setText("Abbrechen");

@@ -3,6 +3,7 @@
 #include "platform/app/GuardedDispatch.h"
 #include "platform/app/NativeApplication.h"
 #include "platform/display/Stage.h"
+#include "platform/events/FocusEvent.h"
 #include "platform/events/Keyboard.h"
 #include "platform/events/KeyboardEvent.h"
 #include "platform/events/MouseEvent.h"
@@ -61,6 +62,11 @@ void InputRouter::updateFocus(InteractiveObject* tapped) {
     if (tapped == stage_.focus()) return;
     bool takesText = tapped && tapped->acceptsTextInput();
     Tracked t = track(tapped);
+    if (InteractiveObject* focused = stage_.focus()) {
+        FocusEvent change(FocusEvent::MOUSE_FOCUS_CHANGE, true, true, tapped);
+        if (!guardedDispatch(*focused, change)) return;
+        takesText = takesText && t.get();
+    }
     stage_.setFocus(takesText ? tapped : nullptr);
     if (takesText && t.get() && stage_.focus() == tapped) tapped->requestSoftKeyboard();
 }

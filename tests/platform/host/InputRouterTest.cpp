@@ -279,6 +279,19 @@ TEST_F(InputRouterTest, TapsMoveFocusToTextFieldsAndTextFollowsTheFocus) {
     stage->removeEventListener(KeyboardEvent::KEY_DOWN, id);
     EXPECT_EQ(field->keys.size(), 2u);
 
+    // The focused object may keep the focus when a tap would move it.
+    std::vector<InteractiveObject*> asked;
+    id = field->addEventListener(FocusEvent::MOUSE_FOCUS_CHANGE, [&](Event& e) {
+        asked.push_back(static_cast<FocusEvent&>(e).relatedObject);
+        e.preventDefault();
+    });
+    router.pointerDown(10, 10);
+    router.pointerUp(10, 10);
+    EXPECT_EQ(stage->focus(), field.get());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], stage->hitTarget(10, 10)) << "the listener learns what was tapped";
+    field->removeEventListener(FocusEvent::MOUSE_FOCUS_CHANGE, id);
+
     router.pointerDown(10, 10);  // a button that takes no text
     router.pointerUp(10, 10);
     EXPECT_EQ(stage->focus(), nullptr);
