@@ -1,6 +1,6 @@
 // The song-request page and the sound board end to end: the real tavolex, headless and driven
 // by UI scripts, against the real tavoserve on 127.0.0.1, each test in a peer group of its own.
-#include "tavoserve_process.h"
+#include "under_timeout.h"
 
 #include "support/DemoMedia.h"
 #include "support/TempDir.h"
@@ -33,7 +33,6 @@ using namespace std::chrono_literals;
 // Upper bounds for `timeout`, so that no program outlives a test that died before stopping it.
 constexpr int kServerSeconds = 90;
 constexpr int kAppSeconds = 60;
-constexpr int kGraceSeconds = 10;
 
 const std::string kPeer = "PXR_PAGES";
 
@@ -102,12 +101,6 @@ protected:
         }
     }
 
-    static std::unique_ptr<TavoserveProcess> underTimeout(int seconds, const std::string& binary,
-                                                          std::vector<std::string> args) {
-        args.insert(args.begin(), {"--foreground", "--kill-after", std::to_string(kGraceSeconds),
-                                   std::to_string(seconds), binary});
-        return std::make_unique<TavoserveProcess>(TIMEOUT_BIN, args);
-    }
 
     void startServer(const std::string& songs, const std::string& sounds) {
         server = underTimeout(kServerSeconds, TAVOSERVE_BIN,

@@ -1,6 +1,6 @@
 // A whole party on 127.0.0.1: the real tavolex, headless and driven by UI scripts, against the
 // real tavoserve, each test in a peer group of its own.
-#include "tavoserve_process.h"
+#include "under_timeout.h"
 
 #include "support/DemoMedia.h"
 #include "support/TempDir.h"
@@ -44,7 +44,6 @@ constexpr int kLampY = 450;
 constexpr int kServerSeconds = 60;
 constexpr int kAppSeconds = 30;
 // After `timeout` has passed on a stop request: a sanitized build's leak check at exit takes a while.
-constexpr int kGraceSeconds = 10;
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -145,14 +144,6 @@ protected:
         }
     }
 
-    static std::unique_ptr<TavoserveProcess> underTimeout(int seconds, const std::string& binary,
-                                                          std::vector<std::string> args) {
-        // In the foreground, `timeout` passes a stop on to the program alone; otherwise it signals its
-        // whole group as well, and a second SIGTERM can catch the program on its way out.
-        args.insert(args.begin(), {"--foreground", "--kill-after", std::to_string(kGraceSeconds),
-                                   std::to_string(seconds), binary});
-        return std::make_unique<TavoserveProcess>(TIMEOUT_BIN, args);
-    }
 
     void startServer() {
         server = underTimeout(kServerSeconds, TAVOSERVE_BIN,

@@ -1,7 +1,7 @@
 // Song upload and the live feed end to end: the real tavolex (headless, UI scripts, the phone's
 // 640x960 stage) and the real tavoserve on 127.0.0.1, each test in a peer group of its own, and
 // a relay stub on 127.0.0.1 that records the posts.
-#include "tavoserve_process.h"
+#include "under_timeout.h"
 
 #include "relay/LocalHttpServer.h"
 #include "support/DemoMedia.h"
@@ -27,7 +27,6 @@ namespace fs = std::filesystem;
 
 constexpr int kServerSeconds = 60;
 constexpr int kAppSeconds = 40;
-constexpr int kGraceSeconds = 10;
 
 // The menu on the 640x960 stage: a swipe pages to the next icon, a tap on its upper part starts it.
 const std::string kNextIcon = "swipe 580 600 120 600 300\nwait 700\n";
@@ -132,12 +131,6 @@ protected:
         }
     }
 
-    static std::unique_ptr<TavoserveProcess> underTimeout(int seconds, const std::string& binary,
-                                                          std::vector<std::string> args) {
-        args.insert(args.begin(), {"--foreground", "--kill-after", std::to_string(kGraceSeconds),
-                                   std::to_string(seconds), binary});
-        return std::make_unique<TavoserveProcess>(TIMEOUT_BIN, args);
-    }
     void startServer() {
         server = underTimeout(kServerSeconds, TAVOSERVE_BIN,
                               {"--interface", "127.0.0.1", "--group", group, "--songs", media->songs().string(),
