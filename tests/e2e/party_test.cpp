@@ -439,7 +439,10 @@ TEST_F(PhotoPartyTest, RejectSendsNothingAndEscapeReturnsToTheMenu) {
     // The camera screen is black where the menu is bright.
     const Rgb camera = colourAt(work / "camera.png", 320, 120);
     EXPECT_LT(std::max({camera.r, camera.g, camera.b}), 30) << camera.text();
-    EXPECT_EQ(colourAt(work / "rejected.png", 320, 120).text(), colourAt(work / "escaped.png", 320, 120).text());
+    // Both show the menu's sky there (a drifting cloud's edge may shade it a little).
+    const Rgb rejected = colourAt(work / "rejected.png", 320, 120), escaped = colourAt(work / "escaped.png", 320, 120);
+    EXPECT_LE(std::max({std::abs(rejected.r - escaped.r), std::abs(rejected.g - escaped.g), std::abs(rejected.b - escaped.b)}), 48)
+        << rejected.text() << " " << escaped.text();
     const Rgb menu = colourAt(work / "escaped.png", 320, 120);
     EXPECT_GT(std::max({menu.r, menu.g, menu.b}), 100) << menu.text();
     std::this_thread::sleep_for(500ms);
