@@ -1,8 +1,11 @@
-// A party of N simulated phones (the application's own client, all in this process) around
-// the real tavoserve on 127.0.0.1, in a group of its own: how long until every phone has its
-// pong, the song-list reply times while every phone asks every 3 s, and what tavoserve sends
-// against what the phones' own answers need.
-// With WAVE, that many more phones then join at once, and how long until each has its pong.
+// A party of N simulated phones (the application's own client) around the real tavoserve on
+// 127.0.0.1, in a group of its own: how long until every phone has its pong, the song-list
+// reply times while every phone asks every 3 s, and what tavoserve sends against what the
+// phones' own answers need.
+// With WAVE, that many more phones join at once while the others keep asking, and how long
+// until each has its pong. The group is a full mesh, so a process holds at most 25 phones
+// (each link costs a descriptor at both ends, and one event loop must keep up with every
+// member's beacons); bigger parties are spread over processes.
 //   party_sim [PHONES] [SECONDS] [WAVE]     (defaults: 50 phones, 10 s of requests, no wave)
 #include "tavoserve_process.h"
 
@@ -14,14 +17,18 @@
 #include "utils/p2p/P2PClient.h"
 #include "utils/p2p/events/P2PEvent.h"
 
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -64,6 +71,111 @@ struct SimPhone {
     long long fromServer = 0;
 };
 
+constexpr int kPhonesPerProcess = 25;
+
+// One process's share of the party: joins `count` phones, pinging once a second as the shell
+// does, writes "ponged MS" to `out` once all have their pong, then has every phone ask for the
+// song list every 3 s for `seconds`, and writes "done ANSWERBYTES SENTBYTES REPLY..." (bytes
+// counted during the requests).
+void runShare(const std::string& group, int first, int count, double seconds, int out) {
+    platform::NetworkSettings::setInterfaceAddress("127.0.0.1");
+    platform::EventLoop loop(platform::EventLoop::ClockKind::Real);
+    std::vector<std::unique_ptr<SimPhone>> party;
+    auto allPonged = [&] { return std::all_of(party.begin(), party.end(), [](const auto& p) { return p->ponged; }); };
+    auto say = [&](const std::string& line) { (void)!write(out, line.data(), line.size()); };
+    auto start = Clock::now();
+    for (int i = 0; i < count; ++i) party.push_back(std::make_unique<SimPhone>(group, first + i));
+    while (!allPonged() && msSince(start) < 60000) {
+        for (auto& p : party)
+            if (!p->ponged) p->send(C::ECHO_SENT);
+        loop.runUntil(allPonged, 1000);
+    }
+    auto ponged = std::count_if(party.begin(), party.end(), [](const auto& p) { return p->ponged; });
+    say((allPonged() ? "ponged " : "failed ") + std::to_string(msSince(start)) + " " + std::to_string(ponged) + "\n");
+    long long answersBefore = 0, sentBefore = 0;
+    for (auto& p : party) {
+        answersBefore += p->answerBytes;
+        sentBefore += p->fromServer;
+    }
+    auto phase = Clock::now();
+    std::size_t next = 0;
+    while (msSince(phase) < seconds * 1000) {
+        double due = double(next) * 3000.0 / double(count);
+        if (msSince(phase) >= due) {
+            auto& p = *party[next % party.size()];
+            if (!p.asked) {
+                p.asked = true;
+                p.askedAt = Clock::now();
+                p.send(C::ECHO_SONGLIST_REQUEST);
+            }
+            ++next;
+        }
+        loop.runOnce(1);
+    }
+    loop.runUntil([] { return false; }, 500);
+    std::ostringstream done;
+    long long answers = -answersBefore, sent = -sentBefore;
+    for (auto& p : party) {
+        answers += p->answerBytes;
+        sent += p->fromServer;
+    }
+    done << "done " << answers << ' ' << sent;
+    for (auto& p : party)
+        for (double r : p->replies) done << ' ' << r;
+    done << '\n';
+    say(done.str());
+}
+
+struct Share {
+    pid_t pid = 0;
+    int out = -1;
+    std::string text;
+    double pongedMs = -1;
+    bool failed = false;
+    bool done = false;
+};
+
+// Forks a share; the child never returns (nor runs the parent's destructors).
+Share startShare(const std::string& group, int first, int count, double seconds) {
+    int fds[2];
+    if (pipe(fds) != 0) std::exit(2);
+    Share share;
+    share.pid = fork();
+    if (share.pid == 0) {
+        close(fds[0]);
+        runShare(group, first, count, seconds, fds[1]);
+        _exit(0);
+    }
+    close(fds[1]);
+    share.out = fds[0];
+    return share;
+}
+
+// Reads what the shares said, for at most `ms`, until `enough` holds.
+template <class Enough>
+void follow(std::vector<Share>& shares, TavoserveProcess& server, double ms, Enough enough) {
+    auto start = Clock::now();
+    while (!enough() && msSince(start) < ms) {
+        std::vector<pollfd> fds;
+        for (auto& s : shares) fds.push_back({s.out, POLLIN, 0});
+        poll(fds.data(), fds.size(), 100);
+        server.lines();
+        for (std::size_t i = 0; i < shares.size(); ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            char buf[65536];
+            ssize_t n = read(shares[i].out, buf, sizeof buf);
+            if (n > 0) shares[i].text.append(buf, std::size_t(n));
+            auto& s = shares[i];
+            if (s.pongedMs < 0 && s.text.find('\n') != std::string::npos) {
+                s.failed = s.text.rfind("failed", 0) == 0;
+                s.pongedMs = std::stod(s.text.substr(s.text.find(' ') + 1));
+                if (s.failed) std::fprintf(stderr, "party_sim: %s", s.text.c_str());
+            }
+            if (s.text.find("done") != std::string::npos && s.text.back() == '\n') s.done = true;
+        }
+    }
+}
+
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -76,71 +188,84 @@ int main(int argc, char** argv) {
     const int phones = argc > 1 ? std::stoi(argv[1]) : 50;
     const double seconds = argc > 2 ? std::stod(argv[2]) : 10;
     const int wave = argc > 3 ? std::stoi(argv[3]) : 0;
-    // A full mesh of links, both ends in this process.
+    // A full mesh of links: as many descriptors as this process may have.
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = limit.rlim_max;
     setrlimit(RLIMIT_NOFILE, &limit);
 
-    platform::NetworkSettings::setInterfaceAddress("127.0.0.1");
-    platform::EventLoop loop(platform::EventLoop::ClockKind::Real);
     const std::string group = "tavolex-sim-" + std::to_string(getpid());
     DemoMedia media(MAKE_DEMO_MEDIA);
     TavoserveProcess server(TAVOSERVE_BIN,
                             {"--interface", "127.0.0.1", "--group", group, "--songs", media.songs().string()});
-    loop.runUntil([] { return false; }, 500);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-    std::vector<std::unique_ptr<SimPhone>> party;
-    auto allPonged = [&] { return std::all_of(party.begin(), party.end(), [](const auto& p) { return p->ponged; }); };
-    // Starts `count` phones and pings as the shell does, once a second until every pong is in;
-    // the time that took.
-    auto join = [&](int count) {
-        auto start = Clock::now();
-        for (int i = 0; i < count; ++i) party.push_back(std::make_unique<SimPhone>(group, int(party.size())));
-        while (!allPonged() && msSince(start) < 60000) {
-            for (auto& p : party)
-                if (!p->ponged) p->send(C::ECHO_SENT);
-            loop.runUntil(allPonged, 1000);
-            server.lines();
-        }
-        return msSince(start);
+    auto spread = [&](int first, int count, double secs) {
+        std::vector<Share> shares;
+        for (int at = 0; at < count; at += kPhonesPerProcess)
+            shares.push_back(startShare(group, first + at, std::min(kPhonesPerProcess, count - at), secs));
+        return shares;
     };
-    const double pongedMs = join(phones);
-    long long answersBefore = 0, sentBefore = 0;
-    for (auto& p : party) {
-        answersBefore += p->answerBytes;
-        sentBefore += p->fromServer;
+    auto allPonged = [](const std::vector<Share>& s) {
+        return std::all_of(s.begin(), s.end(), [](const Share& x) { return x.pongedMs >= 0; });
+    };
+    auto slowest = [](const std::vector<Share>& s, bool& ok) {
+        double worst = 0;
+        for (const auto& x : s) {
+            worst = std::max(worst, x.pongedMs);
+            ok = ok && x.pongedMs >= 0 && !x.failed;
+        }
+        return worst;
+    };
+
+    // With a wave, the first phones keep asking until the wave has joined and asked too.
+    std::vector<Share> base = spread(0, phones, wave > 0 ? seconds + 5 : seconds);
+    follow(base, server, 70000, [&] { return allPonged(base); });
+    bool ok = true;
+    const double pongedMs = slowest(base, ok);
+    std::vector<Share> newcomers;
+    if (wave > 0) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        newcomers = spread(phones, wave, seconds);
+        follow(newcomers, server, 70000, [&] { return allPonged(newcomers); });
+    }
+    std::vector<Share*> all;
+    for (auto& s : base) all.push_back(&s);
+    for (auto& s : newcomers) all.push_back(&s);
+    auto finished = [&] { return std::all_of(all.begin(), all.end(), [](Share* s) { return s->done || s->failed; }); };
+    auto start = Clock::now();
+    while (!finished() && msSince(start) < seconds * 1000 + 90000) {
+        follow(base, server, 200, [] { return false; });
+        follow(newcomers, server, 200, [] { return false; });
     }
 
-    // Every phone asks for the song list every 3 s, spread over the period.
-    auto phase = Clock::now();
-    std::size_t next = 0;
-    while (msSince(phase) < seconds * 1000) {
-        double due = double(next) * 3000.0 / double(phones);
-        if (msSince(phase) >= due) {
-            auto& p = *party[next % party.size()];
-            if (!p.asked) {
-                p.asked = true;
-                p.askedAt = Clock::now();
-                p.send(C::ECHO_SONGLIST_REQUEST);
-            }
-            ++next;
-        }
-        loop.runOnce(1);
-        server.lines();
-    }
-    loop.runUntil([] { return false; }, 500);
-    long long answers = -answersBefore, sent = -sentBefore;
+    long long answers = 0, sent = 0;
     std::vector<double> replies;
-    for (auto& p : party) {
-        answers += p->answerBytes;
-        sent += p->fromServer;
-        replies.insert(replies.end(), p->replies.begin(), p->replies.end());
+    for (Share* s : all) {
+        std::istringstream in(s->text.substr(std::min(s->text.size(), s->text.find("done"))));
+        std::string word;
+        long long a = 0, b = 0;
+        double r;
+        if (!(in >> word >> a >> b)) {
+            ok = false;
+            continue;
+        }
+        answers += a;
+        sent += b;
+        while (in >> r) replies.push_back(r);
     }
-    std::printf("phones %d: all ponged after %.2f s%s; song-list replies %zu, median %.1f ms, p99 %.1f ms; "
+    double askedFor = wave > 0 ? seconds + 5 : seconds;
+    std::printf("phones %d in %zu processes: all ponged after %.2f s%s; song-list replies %zu, median %.1f ms, p99 %.1f ms; "
                 "tavoserve sent %.2f MB/s (%.1f times what the phones' own answers need)\n",
-                phones, pongedMs / 1000, allPonged() ? "" : " (not all!)", replies.size(), percentile(replies, 0.5),
-                percentile(replies, 0.99), double(sent) / 1e6 / seconds, answers > 0 ? double(sent) / double(answers) : 0.0);
-    if (wave > 0) std::printf("a wave of %d more: all ponged after %.2f s\n", wave, join(wave) / 1000);
-    return allPonged() ? 0 : 1;
+                phones, base.size(), pongedMs / 1000, ok ? "" : " (not all!)", replies.size(), percentile(replies, 0.5),
+                percentile(replies, 0.99), double(sent) / 1e6 / askedFor, answers > 0 ? double(sent) / double(answers) : 0.0);
+    if (wave > 0) {
+        bool waveOk = true;
+        double waveMs = slowest(newcomers, waveOk);
+        std::printf("a wave of %d more in %zu processes: all ponged after %.2f s%s\n", wave, newcomers.size(),
+                    waveMs / 1000, waveOk ? "" : " (not all!)");
+        ok = ok && waveOk;
+    }
+    for (Share* s : all) waitpid(s->pid, nullptr, 0);
+    return ok ? 0 : 1;
 }

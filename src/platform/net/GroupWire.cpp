@@ -11,6 +11,7 @@ namespace platform {
 namespace {
 const std::uint8_t kBeaconMagic[4] = {'T', 'V', 'X', 'B'};
 const std::uint8_t kHelloMagic[4] = {'T', 'V', 'X', 'H'};
+const std::uint8_t kRefusalMagic[4] = {'T', 'V', 'X', 'R'};
 const std::uint8_t kVersion = 1;
 const std::int8_t kTimestampExt = -1;  // MessagePack's own timestamp extension
 const std::uint32_t kMaxProperties = 1024;
@@ -166,6 +167,20 @@ std::optional<GroupWire::Beacon> GroupWire::decodeBeacon(const std::uint8_t* dat
     Beacon b{getBig(data + 5, 8), getBig(data + 13, 8), std::uint16_t(getBig(data + 21, 2))};
     if (b.port == 0) return std::nullopt;
     return b;
+}
+
+GroupWire::Bytes GroupWire::encodeRefusal(const Refusal& refusal) {
+    Bytes out(kRefusalMagic, kRefusalMagic + 4);
+    out.push_back(kVersion);
+    putBig(out, refusal.digest, 8);
+    putBig(out, refusal.refuser, 8);
+    putBig(out, refusal.refused, 8);
+    return out;
+}
+
+std::optional<GroupWire::Refusal> GroupWire::decodeRefusal(const std::uint8_t* data, std::size_t size) {
+    if (size != kRefusalBytes || !hasMagic(data, kRefusalMagic)) return std::nullopt;
+    return Refusal{getBig(data + 5, 8), getBig(data + 13, 8), getBig(data + 21, 8)};
 }
 
 GroupWire::Bytes GroupWire::encodeHello(const Hello& hello) {

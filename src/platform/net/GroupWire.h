@@ -21,6 +21,7 @@ public:
     static constexpr std::size_t kLengthBytes = 4;
     static constexpr std::size_t kBeaconBytes = 23;
     static constexpr std::size_t kHelloBytes = 21;
+    static constexpr std::size_t kRefusalBytes = 29;
 
     struct Beacon {
         std::uint64_t digest = 0;
@@ -31,6 +32,12 @@ public:
         std::uint64_t digest = 0;
         std::uint64_t member = 0;
     };
+    // Multicast by a member whose table is full, so a newcomer learns why nobody links to it.
+    struct Refusal {
+        std::uint64_t digest = 0;
+        std::uint64_t refuser = 0;
+        std::uint64_t refused = 0;
+    };
     using Bytes = std::vector<std::uint8_t>;
     // Frames are shared by every link they are queued on, so a record is encoded once.
     using Frame = std::shared_ptr<const GroupFrame>;
@@ -39,6 +46,8 @@ public:
 
     static Bytes encodeBeacon(const Beacon& beacon);
     static std::optional<Beacon> decodeBeacon(const std::uint8_t* data, std::size_t size);
+    static Bytes encodeRefusal(const Refusal& refusal);
+    static std::optional<Refusal> decodeRefusal(const std::uint8_t* data, std::size_t size);
     static Bytes encodeHello(const Hello& hello);
     static std::optional<Hello> decodeHello(const std::uint8_t* data, std::size_t size);
 

@@ -145,11 +145,15 @@ void NetGroup::sendBeacon() {
 
 void NetGroup::beaconReceived(const std::uint8_t* data, std::size_t size, const asio::ip::udp::endpoint& from) {
     auto beacon = GroupWire::decodeBeacon(data, size);
-    if (!beacon || beacon->digest != self_.digest || beacon->member == self_.member) return;
+    if (!beacon) {
+        if (auto refusal = GroupWire::decodeRefusal(data, size)) refusalReceived(*refusal);
+        return;
+    }
+    if (beacon->digest != self_.digest || beacon->member == self_.member) return;
     const double now = EventLoop::current().now();
     auto it = members_.find(beacon->member);
     if (it == members_.end()) {
-        if (!makeRoomForMember()) return;
+        if (!makeRoomForMember()) return refuse(beacon->member);
         it = members_.emplace(beacon->member, Member{now, nullptr, false, now}).first;
         // Answered soon, so the newcomer need not wait a whole interval to find us.
         answerBeacon();
@@ -174,6 +178,23 @@ void NetGroup::answerBeacon() {
             sendBeacon();
         },
         delay);
+}
+
+void NetGroup::refuse(std::uint64_t newcomer) {
+    // In a full group every member knows every other, so the one with the smallest id speaks
+    // for all: one datagram per newcomer's beacon, not one per member.
+    for (const auto& [id, m] : members_)
+        if (m.neighbour && id < self_.member) return;
+    auto datagram = GroupWire::encodeRefusal({self_.digest, self_.member, newcomer});
+    for (auto& b : beacons_) b->send(datagram);
+}
+
+void NetGroup::refusalReceived(const GroupWire::Refusal& refusal) {
+    if (rejected_ || refusal.digest != self_.digest || refusal.refused != self_.member) return;
+    auto it = members_.find(refusal.refuser);
+    if (it != members_.end() && it->second.neighbour) return;  // a stale word: we are linked
+    rejected_ = true;
+    report("NetGroup.Connect.Rejected", "error", std::nullopt, refusal.refuser);
 }
 
 bool NetGroup::makeRoomForMember() {

@@ -25,7 +25,8 @@ namespace platform {
 // neighbour. Status goes out as NetStatusEvent.NET_STATUS with these codes:
 // "NetGroup.Connect.Success" / "NetGroup.Connect.Failed", "NetGroup.Neighbor.Connect" /
 // "NetGroup.Neighbor.Disconnect" (info.peerID), "NetGroup.SendTo.Notify" (info.message is
-// the record, info.peerID its sender).
+// the record, info.peerID its sender), and once "NetGroup.Connect.Rejected" (info.peerID the
+// refusing member) when a member whose table is full turns this one away.
 class NetGroup : public EventDispatcher, private GroupLink::Owner {
 public:
     static constexpr double kBeaconIntervalMs = 1000;
@@ -84,6 +85,8 @@ private:
     void tick();
     void sendBeacon();
     void answerBeacon();
+    void refuse(std::uint64_t newcomer);
+    void refusalReceived(const GroupWire::Refusal& refusal);
     // Room for one more member: false when every member has a working link.
     bool makeRoomForMember();
     void admit(asio::ip::tcp::socket socket);
@@ -109,6 +112,7 @@ private:
     double nextBeacon_ = 0;
     bool joined_ = false;
     bool closed_ = false;
+    bool rejected_ = false;
 };
 
 }  // namespace platform

@@ -37,6 +37,10 @@ void P2PClient::statusHandler(platform::NetStatusEvent& e) {
             dispatchEvent(left);
         } else if (e.info.code == "NetGroup.Connect.Failed") {
             joinFailed();
+        } else if (e.info.code == "NetGroup.Connect.Rejected") {
+            // Nothing else tells the guest why the lamp stays off: the party is full.
+            std::cerr << program_invocation_short_name << ": the peer group " << _groupName << " is full ("
+                      << platform::NetGroup::kMaxMembers << " members): not admitted until a place frees up\n";
         }
     }
 }

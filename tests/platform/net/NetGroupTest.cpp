@@ -74,6 +74,7 @@ private:
 class RawPeer {
 public:
     explicit RawPeer(std::uint16_t port) { socket.connect({kLoopback, port}); }
+    RawPeer() = default;  // linked by the member, through an acceptor on `io`
     void write(const Bytes& bytes) { asio::write(socket, asio::buffer(bytes)); }
     void hello(std::uint64_t digest, std::uint64_t member) { write(GroupWire::encodeHello({digest, member})); }
     // Whether the member has closed the link; never blocks.
@@ -320,6 +321,62 @@ TEST_F(NetGroupTest, SilentMemberIsDroppedAndFoundAgainWhenItsBeaconsReturn) {
     raw->hello(digest, 0);
     ASSERT_TRUE(runUntil([&] { return a.neighbours() == 1; }));
     EXPECT_EQ(a.count(kNeighbourIn), 2u);
+}
+
+TEST_F(NetGroupTest, NewcomerToAFullGroupIsToldItIsRejected) {
+    const std::string specifier = groupspec();
+    Member a(specifier);
+    ASSERT_TRUE(runUntil([&] { return a.joined(); }));
+    const auto digest = digestOf(specifier);
+    const auto self = std::stoull(a.id(), nullptr, 16);
+    if (self > ~std::uint64_t(0) - 2 * NetGroup::kMaxMembers) GTEST_SKIP() << "member id too large for this test";
+
+    // 256 members with larger ids fill `a`'s table: each announces a port of its own, `a`
+    // links to it, and it answers with its hello. Batches stay under the pending-link limit.
+    std::vector<std::unique_ptr<RawPeer>> full;
+    auto announce = [&](std::uint64_t id, std::uint16_t port) { multicast(GroupWire::encodeBeacon({digest, id, port})); };
+    while (full.size() < NetGroup::kMaxMembers) {
+        std::vector<std::unique_ptr<asio::ip::tcp::acceptor>> ports;
+        for (int i = 0; i < 16; ++i) {
+            auto& io = full.emplace_back(std::make_unique<RawPeer>())->io;
+            ports.push_back(std::make_unique<asio::ip::tcp::acceptor>(io, asio::ip::tcp::endpoint(kLoopback, 0)));
+            ports.back()->non_blocking(true);
+            announce(self + full.size(), ports.back()->local_endpoint().port());
+        }
+        std::size_t first = full.size() - ports.size();
+        std::vector<bool> linked(ports.size(), false);
+        ASSERT_TRUE(runUntil([&] {
+            for (std::size_t i = 0; i < ports.size(); ++i) {
+                asio::error_code ec;
+                if (linked[i] || (ports[i]->accept(full[first + i]->socket, ec), ec)) continue;
+                full[first + i]->hello(digest, self + first + i + 1);
+                linked[i] = true;
+            }
+            return a.neighbours() == full.size();
+        }, 3000)) << full.size();
+    }
+    for (std::size_t i = 0; i < full.size(); ++i) announce(self + i + 1, 9);
+
+    // The newcomer hears nothing but the refusal of `a`, the member with the smallest id.
+    Member b(specifier);
+    ASSERT_TRUE(runUntil([&] { return b.count("NetGroup.Connect.Rejected") == 1; }));
+    EXPECT_EQ(b.with("NetGroup.Connect.Rejected")[0].peerID, a.id());
+    EXPECT_EQ(a.neighbours(), NetGroup::kMaxMembers);
+    EXPECT_EQ(b.neighbours(), 0u);
+    // Said once, however often it is refused.
+    runFor(NetGroup::kBeaconIntervalMs + 300);
+    EXPECT_EQ(b.count("NetGroup.Connect.Rejected"), 1u);
+
+    // A refusal for someone else, or from another group, is ignored.
+    Member c(specifier);
+    ASSERT_TRUE(runUntil([&] { return c.joined(); }));
+    const auto cId = std::stoull(c.id(), nullptr, 16);
+    c.statuses.clear();
+    multicast(GroupWire::encodeRefusal({digest, 1, cId + 1}));
+    multicast(GroupWire::encodeRefusal({digest + 1, 1, cId}));
+    multicast(GroupWire::encodeRefusal({digest, 1, cId}));
+    ASSERT_TRUE(runUntil([&] { return c.count("NetGroup.Connect.Rejected") >= 1; }));
+    EXPECT_EQ(c.with("NetGroup.Connect.Rejected")[0].peerID, "0000000000000001");
 }
 
 TEST_F(NetGroupTest, BadHellosAreRefused) {
