@@ -156,13 +156,7 @@ protected:
             TAVOSERVE_BIN, std::vector<std::string>{"--interface", "127.0.0.1", "--group", group, "--songs",
                                                     media->songs().string(), "--sounds", media->sounds().string(),
                                                     "--inbox", inbox.string()});
-        platform::GroupSpecifier spec(group);
-        spec.setPostingEnabled(true);
-        spec.setRoutingEnabled(true);
-        spec.setObjectReplicationEnabled(true);
-        spec.setIpMulticastMemberUpdatesEnabled(true);
-        spec.addIPMulticastAddress(P2PClient::MULTICAST_ADDRESS);
-        digest = platform::GroupSpecifier::fromGroupspec(spec.groupspecWithoutAuthorizations()).digest();
+        digest = platform::GroupSpecifier::fromGroupspec(P2PClient::groupspec(group)).digest();
         // The server's member id and port, from its beacon.
         auto listen = platform::GroupBeacon::open(loop.io(), {asio::ip::make_address_v4("225.225.0.1"), 30303},
                                                   {kLoopback});

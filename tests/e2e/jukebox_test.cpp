@@ -2,6 +2,7 @@
 #include "tavoserve_process.h"
 
 #include "support/DemoMedia.h"
+#include "support/FileText.h"
 #include "support/TempDir.h"
 #include "platform/core/EventLoop.h"
 #include "platform/net/NetworkSettings.h"
@@ -25,13 +26,6 @@ namespace {
 using platform::EventLoop;
 using C = TavoserveConstants;
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 int countOf(const std::string& text, const std::string& part) {
     int n = 0;

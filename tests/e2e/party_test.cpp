@@ -3,6 +3,7 @@
 #include "under_timeout.h"
 
 #include "support/DemoMedia.h"
+#include "support/FileText.h"
 #include "support/TempDir.h"
 #include "platform/camera/sources/PatternCamera.h"
 #include "platform/core/EventLoop.h"
@@ -43,20 +44,6 @@ constexpr int kLampY = 450;
 // Upper bounds for `timeout`, so that no program outlives a test that died before stopping it.
 constexpr int kServerSeconds = 60;
 constexpr int kAppSeconds = 30;
-// After `timeout` has passed on a stop request: a sanitized build's leak check at exit takes a while.
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
-}
 
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
     for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-// Time a program under `timeout` has to end after its stop before it is killed.
+// Time a program under `timeout` has to end after its stop before it is killed: a sanitized
+// build's leak check at exit takes a while.
 inline constexpr int kGraceSeconds = 10;
 
 // One of the real programs under `timeout`, so that none outlives a test that dies. In the

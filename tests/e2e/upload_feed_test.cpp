@@ -5,6 +5,7 @@
 
 #include "relay/LocalHttpServer.h"
 #include "support/DemoMedia.h"
+#include "support/FileText.h"
 #include "support/TempDir.h"
 #include "platform/core/EventLoop.h"
 
@@ -31,19 +32,6 @@ constexpr int kAppSeconds = 40;
 // The menu on the 640x960 stage: a swipe pages to the next icon, a tap on its upper part starts it.
 const std::string kNextIcon = "swipe 580 600 120 600 300\nwait 700\n";
 const std::string kTapIcon = "tap 320 450\n";
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
-}
 
 std::string percentDecode(const std::string& s) {
     std::string out;

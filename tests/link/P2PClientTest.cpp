@@ -186,13 +186,7 @@ TEST_F(P2PClientTest, ReceiveDropsBadRecordsAndListenerErrorsAndGoesOn) {
     platform::NetConnection connection;
     connection.connect(platform::NetConnection::SERVERLESS);
     ASSERT_TRUE(runUntil([&] { return connection.connected(); }));
-    platform::GroupSpecifier specifier(group);
-    specifier.setPostingEnabled(true);
-    specifier.setRoutingEnabled(true);
-    specifier.setObjectReplicationEnabled(true);
-    specifier.setIpMulticastMemberUpdatesEnabled(true);
-    specifier.addIPMulticastAddress(P2PClient::MULTICAST_ADDRESS);
-    platform::NetGroup raw(connection, specifier.groupspecWithoutAuthorizations());
+    platform::NetGroup raw(connection, P2PClient::groupspec(group));
     ASSERT_TRUE(runUntil([&] { return raw.neighborCount() == 1; }));
 
     platform::PropertyBag text{{"type", "textMessage"}, {"message", "HalloClient!"}};

@@ -2,6 +2,7 @@
 
 #include "platform/core/EventLoop.h"
 #include "platform/filesystem/FileStream.h"
+#include "platform/net/GroupSpecifier.h"
 #include "platform/net/NetworkSettings.h"
 #include "server/TavoserveConstants.h"
 #include "utils/p2p/P2PObjectFactory.h"
@@ -12,21 +13,26 @@
 #include <stdexcept>
 
 P2PClient::P2PClient(const std::string& group, std::string user, std::string userName)
-    : _specs(group), _user(std::move(user)), _userName(std::move(userName)), _groupName(group) {
+    : _groupspec(groupspec(group)), _user(std::move(user)), _userName(std::move(userName)), _groupName(group) {
     _connection.connect(platform::NetConnection::SERVERLESS);
     // The status comes on a later turn, so listening after the call is in time.
     _connection.addEventListener(platform::NetStatusEvent::NET_STATUS, this, &P2PClient::statusHandler);
-    _specs.setPostingEnabled(true);
-    _specs.setRoutingEnabled(true);
-    _specs.setObjectReplicationEnabled(true);
-    _specs.setIpMulticastMemberUpdatesEnabled(true);
-    _specs.addIPMulticastAddress(MULTICAST_ADDRESS);
+}
+
+std::string P2PClient::groupspec(const std::string& group) {
+    platform::GroupSpecifier specs(group);
+    specs.setPostingEnabled(true);
+    specs.setRoutingEnabled(true);
+    specs.setObjectReplicationEnabled(true);
+    specs.setIpMulticastMemberUpdatesEnabled(true);
+    specs.addIPMulticastAddress(MULTICAST_ADDRESS);
+    return specs.groupspecWithoutAuthorizations();
 }
 
 void P2PClient::statusHandler(platform::NetStatusEvent& e) {
     if (e.target() == &_connection) {
         if (e.info.code != "NetConnection.Connect.Success" || _group) return;
-        _group = std::make_unique<platform::NetGroup>(_connection, _specs.groupspecWithoutAuthorizations());
+        _group = std::make_unique<platform::NetGroup>(_connection, _groupspec);
         _group->addEventListener(platform::NetStatusEvent::NET_STATUS, this, &P2PClient::statusHandler);
     } else if (_group && e.target() == _group.get()) {
         if (e.info.code == "NetGroup.SendTo.Notify") {
@@ -58,7 +64,7 @@ void P2PClient::joinFailed() {
     platform::EventLoop::current().setTimeout(
         [this, alive] {
             if (alive.expired()) return;
-            _group = std::make_unique<platform::NetGroup>(_connection, _specs.groupspecWithoutAuthorizations());
+            _group = std::make_unique<platform::NetGroup>(_connection, _groupspec);
             _group->addEventListener(platform::NetStatusEvent::NET_STATUS, this, &P2PClient::statusHandler);
         },
         kJoinRetryMs);

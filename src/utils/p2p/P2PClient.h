@@ -2,7 +2,6 @@
 
 #include "platform/events/EventDispatcher.h"
 #include "platform/filesystem/File.h"
-#include "platform/net/GroupSpecifier.h"
 #include "platform/net/NetConnection.h"
 #include "platform/net/NetGroup.h"
 #include "platform/net/NetStatusEvent.h"
@@ -28,6 +27,9 @@ public:
     static inline const std::string MULTICAST_ADDRESS = "225.225.0.1:30303";
 
     P2PClient(const std::string& group, std::string user, std::string userName = std::string());
+
+    // The specifier text of the party group `group`, as every member of it joins.
+    static std::string groupspec(const std::string& group);
 
     // Each send throws std::logic_error before the group is joined; the record was built
     // (and, for sendMessageObject, stamped) all the same.
@@ -55,7 +57,7 @@ private:
     void post(const P2PMessage& record);
 
     platform::NetConnection _connection;
-    platform::GroupSpecifier _specs;
+    std::string _groupspec;
     std::unique_ptr<platform::NetGroup> _group;
     std::string _user;
     std::string _userName;
