@@ -52,7 +52,12 @@ void BrasqCam::shotTaken(platform::MediaEvent& e) {
     _loader->contentLoaderInfo().addEventListener(platform::IOErrorEvent::IO_ERROR, this, &BrasqCam::ioErrorHandler);
 }
 
-void BrasqCam::imageLoaded(Event&) { createBrasqImage(); }
+void BrasqCam::imageLoaded(Event&) {
+    // A shot that finishes loading after the guest has opened the camera again is not shown
+    // over the new camera screen: the guest has moved on to the next photo.
+    if (_nativeCam && _nativeCam->showing()) return;
+    createBrasqImage();
+}
 
 void BrasqCam::ioErrorHandler(Event&) {}
 

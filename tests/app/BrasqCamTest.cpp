@@ -163,6 +163,24 @@ TEST_F(BrasqCamTest, ASecondPhotoGetsANewPreviewAndKeepsTheLastTurn) {
     EXPECT_EQ(cam->image()->width(), 593);
 }
 
+TEST_F(BrasqCamTest, AShotStillLoadingWhenTheCameraOpensAgainIsNotShownOverIt) {
+    open(640, 480);
+    cam->start();
+    ASSERT_NE(screen(), nullptr);
+    screen()->shoot();
+    // The camera icon tapped again before the shot has been loaded.
+    loop.post([this] { cam->start(); });
+    loop.advance(0);
+    ASSERT_NE(screen(), nullptr) << "the new camera screen is covered";
+    EXPECT_EQ(cam->selection(), nullptr);
+
+    screen()->shoot();
+    loop.advance(0);
+    loop.advance(0);
+    ASSERT_NE(cam->selection(), nullptr);
+    EXPECT_EQ(cam->selection()->parent(), stage.get());
+}
+
 TEST_F(BrasqCamTest, AcceptWritesTheFileAndSendsBeforeTheWaitEnds) {
     open(2048, 1536);
     takePhoto();
