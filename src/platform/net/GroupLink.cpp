@@ -3,6 +3,9 @@
 #include <asio/post.hpp>
 #include <asio/write.hpp>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -48,7 +51,15 @@ std::shared_ptr<GroupLink> GroupLink::connect(asio::io_context& io, const asio::
     link->armTimeout();
     asio::error_code ec;
     link->socket_.open(asio::ip::tcp::v4(), ec);
-    if (!ec && local) link->socket_.bind({*local, 0}, ec);
+    if (!ec && local) {
+#ifdef IP_BIND_ADDRESS_NO_PORT
+        // The port is picked when connecting: a bind to port 0 searches the address's bound
+        // ports, which grows slow with the thousands of links a large party has on one host.
+        int on = 1;
+        setsockopt(link->socket_.native_handle(), IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
+#endif
+        link->socket_.bind({*local, 0}, ec);
+    }
     if (ec) {
         // Reported on a later turn: the owner is still busy creating this link.
         asio::post(io, [link] { link->fail(); });

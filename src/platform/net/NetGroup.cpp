@@ -121,8 +121,7 @@ void NetGroup::admit(asio::ip::tcp::socket socket) {
 
 void NetGroup::tick() {
     const double now = EventLoop::current().now();
-    const bool settled = now - joinedAt_ >= kJoiningMs && neighborCount() > 0;
-    if (!lastBeacon_ || now - *lastBeacon_ >= (settled ? kLinkedBeaconIntervalMs : kBeaconIntervalMs)) sendBeacon();
+    if (!lastBeacon_ || now - *lastBeacon_ >= (settled() ? kLinkedBeaconIntervalMs : kBeaconIntervalMs)) sendBeacon();
     // Neighbours leave with their links; the others have a few seconds to link.
     std::vector<std::uint64_t> unlinked;
     for (const auto& [id, m] : members_)
@@ -138,6 +137,10 @@ void NetGroup::tick() {
             tick();
         },
         kTickMs);
+}
+
+bool NetGroup::settled() const {
+    return EventLoop::current().now() - joinedAt_ >= kJoiningMs && neighborCount() > 0;
 }
 
 bool NetGroup::tendLinks() {
@@ -176,9 +179,11 @@ void NetGroup::beaconReceived(const std::uint8_t* data, std::size_t size, const 
     if (self_.member < beacon->member)
         m.link = GroupLink::connect(EventLoop::current().io(), {from.address(), beacon->port}, localAddress_, *this,
                                     self_, beacon->member);
-    else
+    else if (settled() || neighborCount() == 0)
         // It opens the link once it hears us: answered soon, so it need not wait for our
-        // next beacon, and again while its own beacons say it has not linked yet.
+        // next beacon, and again while its own beacons say it has not linked yet. A member
+        // still joining beacons every second anyway: when a whole party starts at once,
+        // answers from all would only crowd out the beacons.
         answerBeacon();
 }
 

@@ -89,6 +89,8 @@ private:
     void join();
     void accept();
     void tick();
+    // Past joining and linked: beacons seldom, and answers newcomers.
+    bool settled() const;
     // Keeps the neighbours' links alive; false when a listener closed or destroyed the group.
     bool tendLinks();
     void sendBeacon();
