@@ -40,8 +40,8 @@ public:
     // A link that has sent nothing for kKeepAliveMs sends a keep-alive; one that has heard
     // nothing for kIdleTimeoutMs is taken for dead, as a peer that vanished without closing
     // would otherwise hold it open for ever.
-    static constexpr double kKeepAliveMs = 1500;
-    static constexpr double kIdleTimeoutMs = 5000;
+    static constexpr double kKeepAliveMs = 5000;
+    static constexpr double kIdleTimeoutMs = 15000;
     // A peer that falls further behind than this is cut off rather than buffered for: room
     // for the largest record and some more.
     static constexpr std::size_t kMaxQueuedBytes = GroupWire::kMaxRecordBytes + (std::size_t(8) << 20);

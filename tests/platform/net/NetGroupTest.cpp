@@ -365,9 +365,10 @@ TEST_F(NetGroupTest, NeighbourLivesWhileItsLinkCarriesTrafficAndGoesWhenTheLinkD
     auto raw = std::make_unique<RawPeer>(a.group->localPort());
     raw->hello(digest, 0);
     ASSERT_TRUE(awaitNetwork(manual, [&] { return a.neighbours() == 1; }));
-    for (int second = 1; second <= 20; ++second) {
+    const int span = int(3 * GroupLink::kIdleTimeoutMs / 1000);
+    for (int second = 1; second <= span; ++second) {
         manual.advance(1000);
-        raw->write(second == 10 ? frame(5, {0x81, 0xa1, 'm', 0xa1, 'x'}) : frame(0));
+        raw->write(second == span / 2 ? frame(5, {0x81, 0xa1, 'm', 0xa1, 'x'}) : frame(0));
         settle(manual);
     }
     EXPECT_EQ(a.count(kNeighbourOut), 0u);
@@ -380,8 +381,8 @@ TEST_F(NetGroupTest, NeighbourLivesWhileItsLinkCarriesTrafficAndGoesWhenTheLinkD
     const std::size_t keepAlives = (got.size() - GroupWire::kHelloBytes) / GroupWire::kLengthBytes;
     EXPECT_EQ(got.size(), GroupWire::kHelloBytes + keepAlives * GroupWire::kLengthBytes);
     EXPECT_TRUE(std::all_of(got.begin() + GroupWire::kHelloBytes, got.end(), [](std::uint8_t b) { return b == 0; }));
-    EXPECT_GE(keepAlives, std::size_t(20000 / (GroupLink::kKeepAliveMs + 250)));
-    EXPECT_LE(keepAlives, std::size_t(20000 / GroupLink::kKeepAliveMs) + 1);
+    EXPECT_GE(keepAlives, std::size_t(span * 1000 / (GroupLink::kKeepAliveMs + 250)));
+    EXPECT_LE(keepAlives, std::size_t(span * 1000 / GroupLink::kKeepAliveMs) + 1);
 
     // Silent from now on: dropped once its link has heard nothing for the idle timeout.
     const double since = manual.now();
