@@ -438,6 +438,13 @@ TEST_F(NetGroupTest, BeaconsAreFrequentWhileJoiningAndRareOnceLinked) {
     linked.hello(digest, ~std::uint64_t(0));
     ASSERT_TRUE(awaitNetwork(manual, [&] { return a.neighbours() == 1; }));
     EXPECT_EQ(beacons.take(), 0);
+    // Joining with a neighbour, it beacons every second anyway and answers nobody: when a
+    // whole party starts at once, answers would only crowd out the beacons.
+    multicast(GroupWire::encodeBeacon({digest, 1, 9}));
+    settle(manual);
+    manual.advance(NetGroup::kAnswerDelayMs);
+    settle(manual);
+    EXPECT_EQ(beacons.take(), 0);
 
     // Linked and past joining: one every few seconds, while the link is kept alive.
     auto keepLinked = [&](double ms) {
@@ -454,6 +461,13 @@ TEST_F(NetGroupTest, BeaconsAreFrequentWhileJoiningAndRareOnceLinked) {
     EXPECT_GE(rare, 3);
     EXPECT_LE(rare, 5);
     EXPECT_EQ(a.neighbours(), 1u);
+    // Settled, it answers a newcomer that must link to it (a beacon of its own may fall in
+    // the same moment).
+    multicast(GroupWire::encodeBeacon({digest, 2, 9}));
+    settle(manual);
+    manual.advance(NetGroup::kAnswerDelayMs);
+    settle(manual);
+    EXPECT_GE(beacons.take(), 1);
 
     // Alone again: back to one a second.
     linked.socket.close();
