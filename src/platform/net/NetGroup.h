@@ -31,7 +31,8 @@ namespace platform {
 // A neighbour stays as long as its link works: the link carries records or keep-alives, and
 // a link that closes or falls silent drops the neighbour. Beacons only find members, so a
 // member beacons every second while it joins or has no neighbour, and seldom once linked;
-// a party of hundreds then sends a few dozen beacons a second rather than one per member.
+// a party of hundreds then sends about fifty beacons a second rather than one per member
+// and second, each of which every member receives.
 class NetGroup : public EventDispatcher, private GroupLink::Owner {
 public:
     static constexpr double kBeaconIntervalMs = 1000;
