@@ -10,6 +10,8 @@
 namespace platform {
 
 namespace {
+constexpr int kReceiveBufferBytes = 1 << 20;
+
 // Lets several members, in one process or many, share the group's port.
 void allowSharedPort(asio::ip::udp::socket& s) {
     s.set_option(asio::ip::udp::socket::reuse_address(true));
@@ -37,6 +39,10 @@ std::shared_ptr<GroupBeacon> GroupBeacon::open(asio::io_context& io, const asio:
 #endif
     // Bound to the group address, the socket takes datagrams for this group only.
     r.bind(group);
+    // Room for a burst: a wave of newcomers is answered by every member within moments.
+    // Best effort; the system may cap it.
+    asio::error_code ignored;
+    r.set_option(asio::socket_base::receive_buffer_size(kReceiveBufferBytes), ignored);
 
     std::error_code lastError;
     for (const auto& iface : interfaces) {

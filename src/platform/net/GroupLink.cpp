@@ -3,6 +3,9 @@
 #include <asio/post.hpp>
 #include <asio/write.hpp>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -24,7 +27,9 @@ std::size_t g_arriving = 0;
 
 GroupLink::GroupLink(asio::ip::tcp::socket socket, Owner& owner, GroupWire::Hello self,
                      std::optional<std::uint64_t> expected)
-    : socket_(std::move(socket)), owner_(&owner), self_(self), expected_(expected) {}
+    : socket_(std::move(socket)), owner_(&owner), self_(self), expected_(expected) {
+    heardAt_ = sentAt_ = EventLoop::current().now();
+}
 
 GroupLink::~GroupLink() {
     release();
@@ -46,7 +51,15 @@ std::shared_ptr<GroupLink> GroupLink::connect(asio::io_context& io, const asio::
     link->armTimeout();
     asio::error_code ec;
     link->socket_.open(asio::ip::tcp::v4(), ec);
-    if (!ec && local) link->socket_.bind({*local, 0}, ec);
+    if (!ec && local) {
+#ifdef IP_BIND_ADDRESS_NO_PORT
+        // The port is picked when connecting: a bind to port 0 searches the address's bound
+        // ports, which grows slow with the thousands of links a large party has on one host.
+        int on = 1;
+        setsockopt(link->socket_.native_handle(), IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
+#endif
+        link->socket_.bind({*local, 0}, ec);
+    }
     if (ec) {
         // Reported on a later turn: the owner is still busy creating this link.
         asio::post(io, [link] { link->fail(); });
@@ -86,6 +99,7 @@ void GroupLink::read() {
         socket_.async_read_some(asio::buffer(at, n), [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
             if (!self->owner_) return;
             if (ec) return self->fail();
+            self->heardAt_ = EventLoop::current().now();
             if (self->largeArrived(nullptr, n)) self->read();
         });
         return;
@@ -100,6 +114,7 @@ void GroupLink::read() {
 }
 
 void GroupLink::received(std::size_t n) {
+    heardAt_ = EventLoop::current().now();
     // A read that filled the buffer means a stream of records: take more at a time.
     if (inEnd_ + n == inCapacity_) wanted_ = std::min(2 * inCapacity_, kInlineBytes);
     inEnd_ += n;
@@ -151,6 +166,8 @@ bool GroupLink::parse() {
                 return false;
             }
             inBegin_ += GroupWire::kLengthBytes;
+            // A keep-alive: its arrival is all it says.
+            if (*size == 0) continue;
             bodySize_ = *size;
             if (*size > kInlineBytes) {
                 large_ = std::make_unique<GroupBody>(*size);
@@ -251,8 +268,17 @@ void GroupLink::send(GroupWire::Frame frame) {
         return;
     }
     queuedBytes_ += frame->size();
+    sentAt_ = EventLoop::current().now();
     queue_.push_back(std::move(frame));
     if (writing_ == 0) write();
+}
+
+void GroupLink::tend() {
+    if (!owner_ || !identified_) return;
+    const double now = EventLoop::current().now();
+    if (now - heardAt_ > kIdleTimeoutMs) return fail();
+    // While frames are queued the peer hears those.
+    if (queue_.empty() && now - sentAt_ >= kKeepAliveMs) send(GroupWire::keepAliveFrame());
 }
 
 void GroupLink::write() {

@@ -37,6 +37,11 @@ public:
     };
 
     static constexpr double kHelloTimeoutMs = 5000;
+    // A link that has sent nothing for kKeepAliveMs sends a keep-alive; one that has heard
+    // nothing for kIdleTimeoutMs is taken for dead, as a peer that vanished without closing
+    // would otherwise hold it open for ever.
+    static constexpr double kKeepAliveMs = 5000;
+    static constexpr double kIdleTimeoutMs = 15000;
     // A peer that falls further behind than this is cut off rather than buffered for: room
     // for the largest record and some more.
     static constexpr std::size_t kMaxQueuedBytes = GroupWire::kMaxRecordBytes + (std::size_t(8) << 20);
@@ -60,6 +65,10 @@ public:
     std::uint64_t peer() const { return peer_; }
 
     void send(GroupWire::Frame frame);
+    // Called by the owner every few hundred milliseconds once the link is identified: sends
+    // a keep-alive when due, and fails the link (the owner hears linkClosed) when it has been
+    // silent too long.
+    void tend();
     // Closes without telling the owner.
     void close();
 
@@ -92,6 +101,9 @@ private:
     bool identified_ = false;
     std::uint64_t peer_ = 0;
     EventLoop::TaskId timeout_ = 0;
+    // Loop times of the last bytes that arrived and of the last frame queued.
+    double heardAt_ = 0;
+    double sentAt_ = 0;
 
     // Received bytes not handled yet lie in in_[inBegin_, inEnd_); never zero-filled.
     std::unique_ptr<std::uint8_t[]> in_;

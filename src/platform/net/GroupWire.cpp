@@ -226,9 +226,20 @@ GroupWire::Frame GroupWire::helloFrame(const Hello& hello) {
     return frame;
 }
 
+GroupWire::Frame GroupWire::keepAliveFrame() {
+    static const Frame frame = [] {
+        auto f = std::make_shared<GroupFrame>(kLengthBytes);
+        const std::uint8_t zero[kLengthBytes] = {};
+        f->append(zero, kLengthBytes);
+        f->finish();
+        return f;
+    }();
+    return frame;
+}
+
 std::optional<std::size_t> GroupWire::decodeLength(const std::uint8_t* prefix) {
     std::size_t n = getBig(prefix, kLengthBytes);
-    if (n == 0 || n > kMaxRecordBytes) return std::nullopt;
+    if (n > kMaxRecordBytes) return std::nullopt;
     return n;
 }
 

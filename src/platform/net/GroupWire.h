@@ -12,7 +12,8 @@
 namespace platform {
 
 // The byte forms of a peer group: the beacon a member multicasts, the hello that opens a
-// link, and the record frames on a link (4-byte big-endian length, then a MessagePack map).
+// link, and the record frames on a link (4-byte big-endian length, then a MessagePack map;
+// a length of zero is a keep-alive on a link that has nothing else to say).
 // Every decoder takes untrusted bytes and answers nothing rather than throw.
 class GroupWire {
 public:
@@ -55,7 +56,9 @@ public:
     static Frame encodeRecord(const PropertyBag& record);
     // A hello as a frame of its own, the first thing each end writes on a link.
     static Frame helloFrame(const Hello& hello);
-    // The body length a prefix announces; none when it is zero or over the cap.
+    // A frame with no body, sent on a quiet link so the other end knows it is alive.
+    static Frame keepAliveFrame();
+    // The body length a prefix announces (zero for a keep-alive); none when over the cap.
     static std::optional<std::size_t> decodeLength(const std::uint8_t* prefix);
     // A body of exactly one map of text keys to supported values; anything else is none.
     static std::optional<PropertyBag> decodeRecord(const std::uint8_t* data, std::size_t size);

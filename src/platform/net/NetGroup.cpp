@@ -9,7 +9,7 @@
 namespace platform {
 
 namespace {
-// Beacons and member expiry both run off this tick.
+// Beacons, member expiry and the links' keep-alives all run off this tick.
 constexpr double kTickMs = 250;
 
 std::uint64_t randomMemberId() {
@@ -68,6 +68,7 @@ bool NetGroup::openSockets() {
 
 void NetGroup::join() {
     joined_ = true;
+    joinedAt_ = EventLoop::current().now();
     accept();
     std::weak_ptr<void> life = lifeToken();
     for (auto& b : beacons_)
@@ -119,14 +120,15 @@ void NetGroup::admit(asio::ip::tcp::socket socket) {
 }
 
 void NetGroup::tick() {
-    double now = EventLoop::current().now();
-    if (now >= nextBeacon_) sendBeacon();
-    std::vector<std::uint64_t> silent;
+    const double now = EventLoop::current().now();
+    if (!lastBeacon_ || now - *lastBeacon_ >= (settled() ? kLinkedBeaconIntervalMs : kBeaconIntervalMs)) sendBeacon();
+    // Neighbours leave with their links; the others have a few seconds to link.
+    std::vector<std::uint64_t> unlinked;
     for (const auto& [id, m] : members_)
-        if (now - m.lastSeen > kMemberTimeoutMs || (!m.neighbour && now - m.since > kUnlinkedTimeoutMs))
-            silent.push_back(id);
-    for (auto id : silent)
+        if (!m.neighbour && now - m.since > kUnlinkedTimeoutMs) unlinked.push_back(id);
+    for (auto id : unlinked)
         if (!dropMember(id)) return;
+    if (!tendLinks()) return;
     std::weak_ptr<void> life = lifeToken();
     tick_ = EventLoop::current().setTimeout(
         [this, life] {
@@ -137,8 +139,25 @@ void NetGroup::tick() {
         kTickMs);
 }
 
+bool NetGroup::settled() const {
+    return EventLoop::current().now() - joinedAt_ >= kJoiningMs && neighborCount() > 0;
+}
+
+bool NetGroup::tendLinks() {
+    std::vector<std::shared_ptr<GroupLink>> links;
+    for (const auto& [id, m] : members_)
+        if (m.neighbour) links.push_back(m.link);
+    std::weak_ptr<void> life = lifeToken();
+    for (auto& link : links) {
+        // A silent link fails and drops its member, whose listeners may close the group.
+        link->tend();
+        if (life.expired() || closed_) return false;
+    }
+    return true;
+}
+
 void NetGroup::sendBeacon() {
-    nextBeacon_ = EventLoop::current().now() + kBeaconIntervalMs;
+    lastBeacon_ = EventLoop::current().now();
     auto datagram = GroupWire::encodeBeacon({self_.digest, self_.member, localPort()});
     for (auto& b : beacons_) b->send(datagram);
 }
@@ -150,19 +169,22 @@ void NetGroup::beaconReceived(const std::uint8_t* data, std::size_t size, const 
         return;
     }
     if (beacon->digest != self_.digest || beacon->member == self_.member) return;
-    const double now = EventLoop::current().now();
     auto it = members_.find(beacon->member);
     if (it == members_.end()) {
         if (!makeRoomForMember()) return refuse(beacon->member);
-        it = members_.emplace(beacon->member, Member{now, nullptr, false, now}).first;
-        // Answered soon, so the newcomer need not wait a whole interval to find us.
-        answerBeacon();
+        it = members_.emplace(beacon->member, Member{nullptr, false, EventLoop::current().now()}).first;
     }
     Member& m = it->second;
-    m.lastSeen = now;
-    if (!m.link && self_.member < beacon->member)
+    if (m.link) return;
+    if (self_.member < beacon->member)
         m.link = GroupLink::connect(EventLoop::current().io(), {from.address(), beacon->port}, localAddress_, *this,
                                     self_, beacon->member);
+    else if (settled() || neighborCount() == 0)
+        // It opens the link once it hears us: answered soon, so it need not wait for our
+        // next beacon, and again while its own beacons say it has not linked yet. A member
+        // still joining beacons every second anyway: when a whole party starts at once,
+        // answers from all would only crowd out the beacons.
+        answerBeacon();
 }
 
 void NetGroup::answerBeacon() {
@@ -245,8 +267,7 @@ void NetGroup::linkIdentified(GroupLink& link) {
         if (it == members_.end()) {
             // Its link came before its beacon: it counts as seen now.
             if (!makeRoomForMember()) return link.close();
-            double now = EventLoop::current().now();
-            it = members_.emplace(peer, Member{now, nullptr, false, now}).first;
+            it = members_.emplace(peer, Member{nullptr, false, EventLoop::current().now()}).first;
         }
         // A member that reconnects replaces its old link.
         if (it->second.link) it->second.link->close();

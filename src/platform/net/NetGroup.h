@@ -27,11 +27,19 @@ namespace platform {
 // "NetGroup.Neighbor.Disconnect" (info.peerID), "NetGroup.SendTo.Notify" (info.message is
 // the record, info.peerID its sender), and once "NetGroup.Connect.Rejected" (info.peerID the
 // refusing member) when a member whose table is full turns this one away.
+//
+// A neighbour stays as long as its link works: the link carries records or keep-alives, and
+// a link that closes or falls silent drops the neighbour. Beacons only find members, so a
+// member beacons every second while it joins or has no neighbour, and seldom once linked;
+// a party of hundreds then sends about fifty beacons a second rather than one per member
+// and second, each of which every member receives.
 class NetGroup : public EventDispatcher, private GroupLink::Owner {
 public:
     static constexpr double kBeaconIntervalMs = 1000;
-    // A member silent for longer than this is dropped.
-    static constexpr double kMemberTimeoutMs = 3500;
+    static constexpr double kLinkedBeaconIntervalMs = 5000;
+    // How long after joining a member keeps beaconing at the fast rate, so those that missed
+    // its first beacons still find it.
+    static constexpr double kJoiningMs = 5000;
     static constexpr std::size_t kMaxMembers = 256;
     // A member heard of without a working link is forgotten after this, and gives way to
     // newcomers when the table is full, so forged beacons cannot keep real members out.
@@ -69,7 +77,6 @@ public:
 
 private:
     struct Member {
-        double lastSeen = 0;
         std::shared_ptr<GroupLink> link;
         bool neighbour = false;
         double since = 0;  // first heard of
@@ -83,6 +90,10 @@ private:
     void join();
     void accept();
     void tick();
+    // Past joining and linked: beacons seldom, and answers newcomers.
+    bool settled() const;
+    // Keeps the neighbours' links alive; false when a listener closed or destroyed the group.
+    bool tendLinks();
     void sendBeacon();
     void answerBeacon();
     void refuse(std::uint64_t newcomer);
@@ -109,7 +120,8 @@ private:
     std::vector<Pending> pending_;
     EventLoop::TaskId tick_ = 0;
     EventLoop::TaskId answer_ = 0;
-    double nextBeacon_ = 0;
+    double joinedAt_ = 0;
+    std::optional<double> lastBeacon_;
     bool joined_ = false;
     bool closed_ = false;
     bool rejected_ = false;

@@ -119,7 +119,11 @@ TEST(GroupWireTest, LengthPrefixIsCheckedAgainstTheCap) {
         return Bytes{std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n)};
     };
     const auto cap = static_cast<std::uint32_t>(GroupWire::kMaxRecordBytes);
-    EXPECT_FALSE(GroupWire::decodeLength(prefix(0).data()));
+    // Zero is a keep-alive, the whole of its frame.
+    EXPECT_EQ(GroupWire::decodeLength(prefix(0).data()), 0u);
+    auto keepAlive = GroupWire::keepAliveFrame();
+    ASSERT_EQ(keepAlive->size(), GroupWire::kLengthBytes);
+    EXPECT_EQ(GroupWire::decodeLength(keepAlive->pieces()[0].data), 0u);
     EXPECT_EQ(GroupWire::decodeLength(prefix(1).data()), 1u);
     EXPECT_EQ(GroupWire::decodeLength(prefix(cap).data()), cap);
     EXPECT_FALSE(GroupWire::decodeLength(prefix(cap + 1).data()));

@@ -12,9 +12,12 @@
 #include <asio/write.hpp>
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -75,22 +78,60 @@ class RawPeer {
 public:
     explicit RawPeer(std::uint16_t port) { socket.connect({kLoopback, port}); }
     RawPeer() = default;  // linked by the member, through an acceptor on `io`
-    void write(const Bytes& bytes) { asio::write(socket, asio::buffer(bytes)); }
+    void write(const Bytes& bytes) {
+        // As a member's links do: a small write is not held back for the last one's ack.
+        socket.set_option(asio::ip::tcp::no_delay(true));
+        asio::write(socket, asio::buffer(bytes));
+    }
     void hello(std::uint64_t digest, std::uint64_t member) { write(GroupWire::encodeHello({digest, member})); }
-    // Whether the member has closed the link; never blocks.
+    // Whether the member has closed the link; never blocks. What arrived is kept in `received`.
     bool closedByMember() {
         socket.non_blocking(true);
-        std::array<char, 4096> sink;
+        std::array<std::uint8_t, 4096> sink;
         for (;;) {
             asio::error_code ec;
-            socket.read_some(asio::buffer(sink), ec);
+            auto n = socket.read_some(asio::buffer(sink), ec);
             if (ec == asio::error::would_block) return false;
             if (ec) return true;
+            received.insert(received.end(), sink.begin(), sink.begin() + long(n));
         }
     }
 
     asio::io_context io;
     asio::ip::tcp::socket socket{io};
+    Bytes received;
+};
+
+// The beacons one member multicasts on the test address, as another member hears them.
+class BeaconListener {
+public:
+    BeaconListener(std::uint64_t digest, std::uint64_t member) : digest_(digest), member_(member) {
+        const auto group = asio::ip::make_address_v4("225.225.0.1");
+        socket_.open(asio::ip::udp::v4());
+        socket_.set_option(asio::ip::udp::socket::reuse_address(true));
+        int on = 1;
+        setsockopt(socket_.native_handle(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+        socket_.bind({group, kTestPort});
+        socket_.set_option(asio::ip::multicast::join_group(group, kLoopback));
+        socket_.non_blocking(true);
+    }
+    // How many arrived since the last call; never blocks.
+    int take() {
+        int count = 0;
+        std::array<std::uint8_t, 512> datagram;
+        for (;;) {
+            asio::error_code ec;
+            auto n = socket_.receive(asio::buffer(datagram), 0, ec);
+            if (ec) return count;
+            auto beacon = GroupWire::decodeBeacon(datagram.data(), n);
+            if (beacon && beacon->digest == digest_ && beacon->member == member_) ++count;
+        }
+    }
+
+private:
+    std::uint64_t digest_, member_;
+    asio::io_context io_;
+    asio::ip::udp::socket socket_{io_};
 };
 
 void multicast(const Bytes& datagram, const std::string& group = "225.225.0.1") {
@@ -108,6 +149,23 @@ Bytes frame(std::uint32_t length, Bytes body = {}) {
     for (int i = 0; i < 4; ++i) f[i] = std::uint8_t(length >> (24 - 8 * i));
     std::copy(body.begin(), body.end(), f.begin() + 4);
     return f;
+}
+
+// With the manual clock: runs the loop without moving its clock until `done`, for at most two
+// seconds of real time. Loopback delivery may lag a little behind a write on a busy machine,
+// and the member's timers must not run ahead of it meanwhile.
+bool awaitNetwork(EventLoop& manual, const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        manual.advance(0);
+    }
+}
+// Gives what was just sent a few milliseconds of real time to arrive.
+void settle(EventLoop& manual) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+    awaitNetwork(manual, [&] { return std::chrono::steady_clock::now() >= end; });
 }
 
 class NetGroupTest : public ::testing::Test {
@@ -286,7 +344,7 @@ TEST_F(NetGroupTest, MemberThatLeavesIsDroppedAndANewOneIsFound) {
 
     b->group->close();
     // The broken link tells at once; no need to wait for the beacons to stop.
-    ASSERT_TRUE(runUntil([&] { return a.count(kNeighbourOut) == 1; }, NetGroup::kMemberTimeoutMs / 2));
+    ASSERT_TRUE(runUntil([&] { return a.count(kNeighbourOut) == 1; }, GroupLink::kKeepAliveMs));
     EXPECT_EQ(a.with(kNeighbourOut)[0].peerID, leaving);
     EXPECT_EQ(a.group->sendToAllNeighbors({{"message", "x"}}), "no route");
     b.reset();
@@ -296,31 +354,128 @@ TEST_F(NetGroupTest, MemberThatLeavesIsDroppedAndANewOneIsFound) {
     EXPECT_EQ(a.with(kNeighbourIn).back().peerID, c.id());
 }
 
-TEST_F(NetGroupTest, SilentMemberIsDroppedAndFoundAgainWhenItsBeaconsReturn) {
+TEST_F(NetGroupTest, NeighbourLivesWhileItsLinkCarriesTrafficAndGoesWhenTheLinkDies) {
+    EventLoop manual{EventLoop::ClockKind::Manual};
     const std::string specifier = groupspec();
     Member a(specifier);
-    ASSERT_TRUE(runUntil([&] { return a.joined(); }));
+    ASSERT_TRUE(manual.runUntil([&] { return a.joined(); }, 1000));
     const auto digest = digestOf(specifier);
 
-    // Member 0 is smaller than any other, so it is the one that opens the link.
-    auto announce = [&] { multicast(GroupWire::encodeBeacon({digest, 0, 9})); };
-    announce();
+    // Not one beacon from member 0: its link alone makes it a neighbour and keeps it one.
     auto raw = std::make_unique<RawPeer>(a.group->localPort());
     raw->hello(digest, 0);
-    ASSERT_TRUE(runUntil([&] { return a.neighbours() == 1; }));
-    EXPECT_EQ(a.with(kNeighbourIn)[0].peerID, "0000000000000000");
+    ASSERT_TRUE(awaitNetwork(manual, [&] { return a.neighbours() == 1; }));
+    const int span = int(3 * GroupLink::kIdleTimeoutMs / 1000);
+    for (int second = 1; second <= span; ++second) {
+        manual.advance(1000);
+        raw->write(second == span / 2 ? frame(5, {0x81, 0xa1, 'm', 0xa1, 'x'}) : frame(0));
+        settle(manual);
+    }
+    EXPECT_EQ(a.count(kNeighbourOut), 0u);
+    ASSERT_EQ(a.count(kNotify), 1u);  // keep-alives are no records
+    EXPECT_EQ(a.with(kNotify)[0].message->get("m").text(), "x");
+    // Its side of the quiet link: the hello, then a keep-alive every so often and nothing else.
+    ASSERT_FALSE(raw->closedByMember());
+    const auto& got = raw->received;
+    ASSERT_GT(got.size(), GroupWire::kHelloBytes);
+    const std::size_t keepAlives = (got.size() - GroupWire::kHelloBytes) / GroupWire::kLengthBytes;
+    EXPECT_EQ(got.size(), GroupWire::kHelloBytes + keepAlives * GroupWire::kLengthBytes);
+    EXPECT_TRUE(std::all_of(got.begin() + GroupWire::kHelloBytes, got.end(), [](std::uint8_t b) { return b == 0; }));
+    EXPECT_GE(keepAlives, std::size_t(span * 1000 / (GroupLink::kKeepAliveMs + 250)));
+    EXPECT_LE(keepAlives, std::size_t(span * 1000 / GroupLink::kKeepAliveMs) + 1);
 
-    // Its link stays up, but without beacons it is gone after the member timeout.
-    double since = loop.now();
-    ASSERT_TRUE(runUntil([&] { return a.count(kNeighbourOut) == 1; }, 3 * NetGroup::kMemberTimeoutMs));
-    EXPECT_GE(loop.now() - since, NetGroup::kMemberTimeoutMs - NetGroup::kBeaconIntervalMs);
-    EXPECT_TRUE(runUntil([&] { return raw->closedByMember(); }));
+    // Silent from now on: dropped once its link has heard nothing for the idle timeout.
+    const double since = manual.now();
+    ASSERT_TRUE(manual.runUntil([&] { return a.count(kNeighbourOut) == 1; }, 3 * GroupLink::kIdleTimeoutMs));
+    EXPECT_GE(manual.now() - since, GroupLink::kIdleTimeoutMs);
+    EXPECT_LE(manual.now() - since, GroupLink::kIdleTimeoutMs + 300);
+    EXPECT_EQ(a.with(kNeighbourOut)[0].peerID, "0000000000000000");
+    EXPECT_TRUE(awaitNetwork(manual, [&] { return raw->closedByMember(); }));
 
-    announce();
+    // Back with a new link, then gone the moment that link closes.
     raw = std::make_unique<RawPeer>(a.group->localPort());
     raw->hello(digest, 0);
-    ASSERT_TRUE(runUntil([&] { return a.neighbours() == 1; }));
+    ASSERT_TRUE(awaitNetwork(manual, [&] { return a.neighbours() == 1; }));
     EXPECT_EQ(a.count(kNeighbourIn), 2u);
+    const double closedAt = manual.now();
+    raw.reset();
+    EXPECT_TRUE(awaitNetwork(manual, [&] { return a.count(kNeighbourOut) == 2; }));
+    EXPECT_EQ(manual.now(), closedAt);
+    EXPECT_EQ(a.neighbours(), 0u);
+}
+
+TEST_F(NetGroupTest, BeaconsAreFrequentWhileJoiningAndRareOnceLinked) {
+    EventLoop manual{EventLoop::ClockKind::Manual};
+    const std::string specifier = groupspec();
+    const auto digest = digestOf(specifier);
+    Member a(specifier);
+    ASSERT_TRUE(manual.runUntil([&] { return a.joined(); }, 1000));
+    const auto self = std::stoull(a.id(), nullptr, 16);
+    if (self == 0 || self == ~std::uint64_t(0)) GTEST_SKIP() << "member id at the edge of the range";
+    BeaconListener beacons(digest, self);
+
+    // Alone: one a second. (Halfway between two, so what follows is told apart from them.)
+    manual.advance(3500);
+    settle(manual);
+    EXPECT_GE(beacons.take(), 3);
+
+    // A member with a smaller id must open the link, so its beacon is answered soon; one
+    // with a larger id is linked to instead.
+    multicast(GroupWire::encodeBeacon({digest, 0, 9}));
+    settle(manual);
+    manual.advance(NetGroup::kAnswerDelayMs);
+    settle(manual);
+    EXPECT_EQ(beacons.take(), 1);
+    RawPeer linked;
+    asio::ip::tcp::acceptor larger(linked.io, asio::ip::tcp::endpoint(kLoopback, 0));
+    larger.non_blocking(true);
+    multicast(GroupWire::encodeBeacon({digest, ~std::uint64_t(0), larger.local_endpoint().port()}));
+    ASSERT_TRUE(awaitNetwork(manual, [&] {
+        asio::error_code ec;
+        larger.accept(linked.socket, ec);
+        return !ec;
+    }));
+    linked.hello(digest, ~std::uint64_t(0));
+    ASSERT_TRUE(awaitNetwork(manual, [&] { return a.neighbours() == 1; }));
+    EXPECT_EQ(beacons.take(), 0);
+    // Joining with a neighbour, it beacons every second anyway and answers nobody: when a
+    // whole party starts at once, answers would only crowd out the beacons.
+    multicast(GroupWire::encodeBeacon({digest, 1, 9}));
+    settle(manual);
+    manual.advance(NetGroup::kAnswerDelayMs);
+    settle(manual);
+    EXPECT_EQ(beacons.take(), 0);
+
+    // Linked and past joining: one every few seconds, while the link is kept alive.
+    auto keepLinked = [&](double ms) {
+        for (double t = 0; t < ms; t += 1000) {
+            manual.advance(1000);
+            linked.write(frame(0));
+            settle(manual);
+        }
+    };
+    keepLinked(NetGroup::kJoiningMs);
+    beacons.take();
+    keepLinked(4 * NetGroup::kLinkedBeaconIntervalMs);
+    const int rare = beacons.take();
+    EXPECT_GE(rare, 3);
+    EXPECT_LE(rare, 5);
+    EXPECT_EQ(a.neighbours(), 1u);
+    // Settled, it answers a newcomer that must link to it (a beacon of its own may fall in
+    // the same moment).
+    multicast(GroupWire::encodeBeacon({digest, 2, 9}));
+    settle(manual);
+    manual.advance(NetGroup::kAnswerDelayMs);
+    settle(manual);
+    EXPECT_GE(beacons.take(), 1);
+
+    // Alone again: back to one a second.
+    linked.socket.close();
+    ASSERT_TRUE(awaitNetwork(manual, [&] { return a.neighbours() == 0; }));
+    beacons.take();
+    manual.advance(3500);
+    settle(manual);
+    EXPECT_GE(beacons.take(), 3);
 }
 
 TEST_F(NetGroupTest, NewcomerToAFullGroupIsToldItIsRejected) {
@@ -335,7 +490,12 @@ TEST_F(NetGroupTest, NewcomerToAFullGroupIsToldItIsRejected) {
     // links to it, and it answers with its hello. Batches stay under the pending-link limit.
     std::vector<std::unique_ptr<RawPeer>> full;
     auto announce = [&](std::uint64_t id, std::uint16_t port) { multicast(GroupWire::encodeBeacon({digest, id, port})); };
+    // Linked members stay while their links carry something.
+    auto keepAlive = [&] {
+        for (auto& peer : full) peer->write(frame(0));
+    };
     while (full.size() < NetGroup::kMaxMembers) {
+        keepAlive();
         std::vector<std::unique_ptr<asio::ip::tcp::acceptor>> ports;
         for (int i = 0; i < 16; ++i) {
             auto& io = full.emplace_back(std::make_unique<RawPeer>())->io;
@@ -355,7 +515,7 @@ TEST_F(NetGroupTest, NewcomerToAFullGroupIsToldItIsRejected) {
             return a.neighbours() == full.size();
         }, 3000)) << full.size();
     }
-    for (std::size_t i = 0; i < full.size(); ++i) announce(self + i + 1, 9);
+    keepAlive();
 
     // The newcomer hears nothing but the refusal of `a`, the member with the smallest id.
     Member b(specifier);
@@ -364,6 +524,7 @@ TEST_F(NetGroupTest, NewcomerToAFullGroupIsToldItIsRejected) {
     EXPECT_EQ(a.neighbours(), NetGroup::kMaxMembers);
     EXPECT_EQ(b.neighbours(), 0u);
     // Said once, however often it is refused.
+    keepAlive();
     runFor(NetGroup::kBeaconIntervalMs + 300);
     EXPECT_EQ(b.count("NetGroup.Connect.Rejected"), 1u);
 
@@ -415,7 +576,6 @@ TEST_F(NetGroupTest, BadFramesCloseThatLinkOnly) {
     const std::vector<std::pair<const char*, Bytes>> cases = {
         {"length over the cap, nothing after it", frame(GroupWire::kMaxRecordBytes + 1)},
         {"length 4 GiB", frame(0xffffffff)},
-        {"empty frame", frame(0)},
         {"not a map", frame(2, {0x91, 0x01})},
         {"not MessagePack", frame(1, {0xc1})},
         {"nested value", frame(4, {0x81, 0xa1, 'a', 0x80})},
