@@ -145,6 +145,22 @@ bool GroupLink::parse() {
         }
         if (!bodySize_) {
             if (held < GroupWire::kLengthBytes) return true;
+            if (auto header = GroupWire::decodeRelayLength(at)) {
+                // One header per record, and only in front of one.
+                if (*header > GroupWire::kMaxRelayBytes || relay_) {
+                    fail();
+                    return false;
+                }
+                if (held < GroupWire::kLengthBytes + *header) return true;
+                auto relay = GroupWire::decodeRelay(at + GroupWire::kLengthBytes, *header);
+                if (!relay) {
+                    fail();
+                    return false;
+                }
+                inBegin_ += GroupWire::kLengthBytes + *header;
+                relay_ = std::move(relay);
+                continue;
+            }
             auto size = GroupWire::decodeLength(at);
             if (!size) {
                 fail();
@@ -215,7 +231,9 @@ bool GroupLink::deliver(std::optional<PropertyBag> record) {
         fail();
         return false;
     }
-    owner_->linkRecord(*this, std::move(*record));
+    auto relay = std::move(relay_);
+    relay_.reset();
+    owner_->linkRecord(*this, std::move(*record), std::move(relay));
     return owner_ != nullptr;
 }
 

@@ -14,9 +14,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -108,6 +110,28 @@ Bytes frame(std::uint32_t length, Bytes body = {}) {
     for (int i = 0; i < 4; ++i) f[i] = std::uint8_t(length >> (24 - 8 * i));
     std::copy(body.begin(), body.end(), f.begin() + 4);
     return f;
+}
+
+Bytes flat(const GroupWire::Frame& f) {
+    Bytes out;
+    for (const auto& piece : f->pieces()) out.insert(out.end(), piece.data, piece.data + piece.size);
+    return out;
+}
+
+// A relay header and its record, as a member passes one on.
+Bytes relayed(const GroupWire::Relay& relay, const PropertyBag& record) {
+    Bytes out = flat(GroupWire::relayFrame(relay));
+    auto body = flat(GroupWire::encodeRecord(record));
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+// A 3 MB photo for everybody, as the application sends one.
+PropertyBag photo() {
+    Bytes jpeg(3 * 1024 * 1024);
+    for (std::size_t i = 0; i < jpeg.size(); ++i) jpeg[i] = std::uint8_t(i * 13);
+    return {{"type", "fileMessage"}, {"receip", "receiveAll"},  {"user", "Jürgen"},
+            {"message", "Foto"},     {"fileName", "Jürgen_1.jpg"}, {"bytes", std::make_shared<ByteArray>(jpeg)}};
 }
 
 class NetGroupTest : public ::testing::Test {
@@ -260,6 +284,133 @@ TEST_F(NetGroupTest, ThreeMembersKeepOneLinkPerPairAndEachNeighbourGetsEveryReco
         EXPECT_EQ(m->with(kNotify)[1].message->get("message").text(), "zwei");
     }
     EXPECT_EQ(a.count(kNotify), 0u);
+}
+
+TEST_F(NetGroupTest, RecordsForEverybodyGoThroughTheHubFirstAndReachEachMemberOnce) {
+    const std::string specifier = groupspec();
+    std::vector<std::unique_ptr<Member>> members;
+    for (int i = 0; i < 6; ++i) members.push_back(std::make_unique<Member>(specifier));
+    auto meshed = [&] {
+        return std::all_of(members.begin(), members.end(), [&](const auto& m) { return m->neighbours() == 5; });
+    };
+    ASSERT_TRUE(runUntil(meshed, 10000));
+    Member& hub = *members[0];
+    Member& sender = *members[1];
+    hub.group->setHub(true);
+    std::vector<std::string> arrivals;
+    for (auto& m : members)
+        m->onStatus = [&arrivals, m = m.get()](NetStatusEvent& e) {
+            if (e.info.code == kNotify) arrivals.push_back(m->id());
+        };
+
+    const PropertyBag record = photo();
+    const std::uint64_t size = GroupWire::encodeRecord(record)->size();
+    const std::uint64_t before = sender.group->bytesSent();
+    EXPECT_EQ(sender.group->sendToGroup(record, {hub.id()}), "sent");
+    // Once, to the hub, with a header of a few bytes.
+    EXPECT_LE(sender.group->bytesSent() - before, size + 32);
+    ASSERT_TRUE(runUntil([&] { return arrivals.size() == 5; }));
+    runFor(200);
+    ASSERT_EQ(arrivals.size(), 5u);
+    EXPECT_EQ(arrivals.front(), hub.id());
+    EXPECT_EQ(sender.count(kNotify), 0u);
+    for (auto& m : members) {
+        if (m.get() == &sender) continue;
+        ASSERT_EQ(m->count(kNotify), 1u);
+        auto got = m->with(kNotify)[0];
+        EXPECT_EQ(*got.message, record);
+        EXPECT_EQ(got.peerID, sender.id());
+        EXPECT_EQ(got.viaPeerID, m.get() == &hub ? "" : hub.id());
+    }
+    EXPECT_EQ(errors, 0);
+}
+
+TEST_F(NetGroupTest, WithoutAHubMembersPassRecordsForEverybodyOnAlongATree) {
+    const std::string specifier = groupspec();
+    std::vector<std::unique_ptr<Member>> members;
+    for (int i = 0; i < 9; ++i) members.push_back(std::make_unique<Member>(specifier));
+    auto meshed = [&] {
+        return std::all_of(members.begin(), members.end(), [&](const auto& m) { return m->neighbours() == 8; });
+    };
+    ASSERT_TRUE(runUntil(meshed, 10000));
+    Member& sender = *members[0];
+    auto everyOtherHas = [&](std::size_t n) {
+        return std::all_of(members.begin() + 1, members.end(), [&](const auto& m) { return m->count(kNotify) == n; });
+    };
+
+    const PropertyBag record = photo();
+    // The record, and a header naming at most all the others.
+    const std::uint64_t most = NetGroup::kRelayFanOut * (GroupWire::encodeRecord(record)->size() + 24 + 8 * 8);
+    std::vector<std::uint64_t> before;
+    for (auto& m : members) before.push_back(m->group->bytesSent());
+    EXPECT_EQ(sender.group->sendToGroup(record), "sent");
+    ASSERT_TRUE(runUntil([&] { return everyOtherHas(1); }));
+    runFor(200);
+    ASSERT_TRUE(everyOtherHas(1));
+    std::size_t passedOn = 0;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        EXPECT_LE(members[i]->group->bytesSent() - before[i], most) << "member " << i;
+        if (i == 0) continue;
+        auto got = members[i]->with(kNotify)[0];
+        EXPECT_EQ(*got.message, record);
+        EXPECT_EQ(got.peerID, sender.id());
+        if (!got.viaPeerID.empty()) ++passedOn;
+    }
+    // Three straight from the sender, the other five through them.
+    EXPECT_EQ(passedOn, 5u);
+    EXPECT_EQ(sender.count(kNotify), 0u);
+
+    // Four that would pass on to all cannot all be the server: the tree serves, not them.
+    std::set<std::string> claimed;
+    for (std::size_t i = 1; i <= 4; ++i) claimed.insert(members[i]->id());
+    EXPECT_EQ(sender.group->sendToGroup({{"message", "noch eins"}}, claimed), "sent");
+    ASSERT_TRUE(runUntil([&] { return everyOtherHas(2); }));
+    runFor(200);
+    EXPECT_TRUE(everyOtherHas(2));
+    EXPECT_EQ(errors, 0);
+}
+
+TEST_F(NetGroupTest, RelayedRecordsAreReportedOnceAndPassedOnOnlyAsAllowed) {
+    const std::string specifier = groupspec();
+    Member a(specifier), b(specifier);
+    ASSERT_TRUE(runUntil([&] { return a.neighbours() == 1 && b.neighbours() == 1; }));
+    a.group->setHub(true);
+    const auto digest = digestOf(specifier);
+    // Member 0 opens its link to `a` by hand; `b` has no link to it.
+    multicast(GroupWire::encodeBeacon({digest, 0, 9}));
+    RawPeer raw(a.group->localPort());
+    raw.hello(digest, 0);
+    ASSERT_TRUE(runUntil([&] { return a.neighbours() == 2; }));
+    const std::uint64_t aId = std::stoull(a.id(), nullptr, 16), bId = std::stoull(b.id(), nullptr, 16);
+
+    auto text = [](const std::string& t) { return PropertyBag{{"message", t}}; };
+    // Straight from its sender and asking for it: the hub hands it to all.
+    raw.write(relayed({0, 7, true, {}}, text("eins")));
+    // The same id again, by whatever way: had already.
+    raw.write(relayed({0, 7, true, {}}, text("eins noch mal")));
+    raw.write(relayed({0, 7, false, {bId}}, text("eins zum dritten")));
+    // Another member's record, passed on by member 0: the hub does not spread it to all.
+    raw.write(relayed({5, 8, true, {}}, text("zwei")));
+    // The hub's own record back: not for it.
+    raw.write(relayed({aId, 9, false, {bId}}, text("drei")));
+    // Targets named twice, or the hub itself, the sender, or no member at all: one copy to `b`.
+    raw.write(relayed({0, 10, false, {bId, bId, aId, 0, 12345}}, text("vier")));
+    // A record without a header is still a record straight from its sender.
+    raw.write(flat(GroupWire::encodeRecord(text("fünf"))));
+
+    ASSERT_TRUE(runUntil([&] { return a.count(kNotify) == 4 && b.count(kNotify) == 2; }));
+    runFor(200);
+    auto messages = [](const Member& m) {
+        std::vector<std::string> found;
+        for (const auto& n : m.with(kNotify)) found.push_back(n.message->get("message").text() + "@" + n.peerID + "<" + n.viaPeerID);
+        return found;
+    };
+    const std::string zero(16, '0'), five = "0000000000000005";
+    EXPECT_EQ(messages(a), (std::vector<std::string>{"eins@" + zero + "<", "zwei@" + five + "<" + zero,
+                                                       "vier@" + zero + "<", "fünf@" + zero + "<"}));
+    EXPECT_EQ(messages(b), (std::vector<std::string>{"eins@" + zero + "<" + a.id(), "vier@" + zero + "<" + a.id()}));
+    EXPECT_FALSE(raw.closedByMember());
+    EXPECT_EQ(errors, 0);
 }
 
 TEST_F(NetGroupTest, OnlyMembersOfTheSameGroupMeet) {
@@ -421,6 +572,15 @@ TEST_F(NetGroupTest, BadFramesCloseThatLinkOnly) {
         {"nested value", frame(4, {0x81, 0xa1, 'a', 0x80})},
         {"bytes after the map", frame(2, {0x80, 0x00})},
         {"map claiming 4G entries", frame(5, {0xdf, 0xff, 0xff, 0xff, 0xff})},
+        {"relay header over its largest size", frame(0x80000000u | (GroupWire::kMaxRelayBytes + 1))},
+        // Version 1, one target announced, none there.
+        {"relay header whose targets do not add up",
+         frame(0x80000000u | 20, {1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1})},
+        {"two relay headers in a row", [] {
+             auto header = flat(GroupWire::relayFrame({1, 2, false, {}}));
+             header.insert(header.end(), header.begin(), header.end());
+             return header;
+         }()},
     };
     std::uint64_t peer = 0;
     for (const auto& [what, bytes] : cases) {
