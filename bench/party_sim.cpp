@@ -318,7 +318,7 @@ int photoRun(const std::string& group, TavoserveProcess& server, int phones, dou
     }
     for (auto& s : shares) waitpid(s.pid, nullptr, 0);
     ok = ok && never == 0 && more == 0 && serverHad > 0 && sentAt > 0;
-    std::printf("photo of %.1f MB (record %.2f MB) from one of %d phones to everybody: %.2f MB left the sender (%.2f times "
+    std::printf("photo of %.1f MiB (record %.2f MB) from one of %d phones to everybody: %.2f MB left the sender (%.2f times "
                 "the record); tavoserve had it after %.1f ms, the last phone after %.1f ms; %lld of %d other phones got it "
                 "exactly once, %lld more than once, %lld never\n",
                 mb, double(recordBytes) / 1e6, phones, double(sentBytes) / 1e6,

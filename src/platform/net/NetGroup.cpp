@@ -218,6 +218,7 @@ bool NetGroup::dropMember(std::uint64_t id) {
     bool wasNeighbour = it->second.neighbour;
     if (it->second.link) it->second.link->close();
     members_.erase(it);
+    if (wasNeighbour) handOverAgain(id);
     return !wasNeighbour || report("NetGroup.Neighbor.Disconnect", "status", std::nullopt, id);
 }
 
@@ -316,6 +317,38 @@ void NetGroup::relay(std::uint64_t neighbour, const GroupWire::Relay& relay, con
     GroupLink& link = *members_.at(neighbour).link;
     send(link, GroupWire::relayFrame(relay));
     send(link, frame);
+    if (!relay.toAll && relay.targets.empty()) return;
+    const double now = EventLoop::current().now();
+    handedOver_.push_back({neighbour, relay, frame, now});
+    handedOverBytes_ += frame->size();
+    while (handedOver_.size() > kMaxHandedOver || handedOverBytes_ > kMaxHandedOverBytes ||
+           now - handedOver_.front().at > kHandOverMs) {
+        handedOverBytes_ -= handedOver_.front().frame->size();
+        handedOver_.pop_front();
+    }
+}
+
+void NetGroup::handOverAgain(std::uint64_t lost) {
+    const double now = EventLoop::current().now();
+    std::vector<HandedOver> again;
+    for (auto it = handedOver_.begin(); it != handedOver_.end();) {
+        if (it->neighbour == lost && now - it->at <= kHandOverMs) {
+            handedOverBytes_ -= it->frame->size();
+            again.push_back(std::move(*it));
+            it = handedOver_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& h : again) {
+        // What a hub was to hand to all goes to all our neighbours now, along the tree.
+        if (h.share.toAll) {
+            h.share.toAll = false;
+            for (const auto& [id, m] : members_)
+                if (m.neighbour) h.share.targets.push_back(id);
+        }
+        passOn(h.share, h.frame);
+    }
 }
 
 void NetGroup::send(GroupLink& link, const GroupWire::Frame& frame) {
@@ -424,6 +457,8 @@ void NetGroup::close() {
     beacons_.clear();
     pending_.clear();
     members_.clear();
+    handedOver_.clear();
+    handedOverBytes_ = 0;
 }
 
 }  // namespace platform

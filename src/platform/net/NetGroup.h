@@ -11,6 +11,7 @@
 #include <asio/ip/tcp.hpp>
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,6 +46,12 @@ public:
     // A newcomer's beacon is answered within this, not at once, so one answer serves many.
     static constexpr double kAnswerDelayMs = 100;
     static constexpr std::size_t kRelayFanOut = 3;
+    // A record handed to a neighbour to pass on is handed out again, along the tree, when
+    // that neighbour leaves within this time; members that had it already drop the copy.
+    static constexpr double kHandOverMs = 3000;
+    // The most such records kept, in number and in bytes.
+    static constexpr std::size_t kMaxHandedOver = 64;
+    static constexpr std::size_t kMaxHandedOverBytes = std::size_t(128) << 20;
 
     // Joins by itself; the outcome is reported on a later turn. Throws std::invalid_argument
     // when `groupspec` is not a group's text or `connection` has not connected.
@@ -88,6 +95,12 @@ private:
         bool neighbour = false;
         double since = 0;  // first heard of
     };
+    struct HandedOver {
+        std::uint64_t neighbour;
+        GroupWire::Relay share;
+        GroupWire::Frame frame;
+        double at;
+    };
     struct Pending {
         std::shared_ptr<GroupLink> link;
         asio::ip::address source;
@@ -114,6 +127,7 @@ private:
     void relay(std::uint64_t neighbour, const GroupWire::Relay& relay, const GroupWire::Frame& frame);
     void passOn(const GroupWire::Relay& relay, const GroupWire::Frame& frame);
     void relayed(std::uint64_t from, PropertyBag record, GroupWire::Relay relay);
+    void handOverAgain(std::uint64_t lost);
 
     void linkIdentified(GroupLink& link) override;
     void linkRecord(GroupLink& link, PropertyBag record, std::optional<GroupWire::Relay> relay) override;
@@ -134,6 +148,8 @@ private:
     bool rejected_ = false;
     bool hub_ = false;
     GroupRecordWindow seen_;
+    std::deque<HandedOver> handedOver_;
+    std::size_t handedOverBytes_ = 0;
     std::uint64_t bytesSent_ = 0;
 };
 

@@ -370,6 +370,49 @@ TEST_F(NetGroupTest, WithoutAHubMembersPassRecordsForEverybodyOnAlongATree) {
     EXPECT_EQ(errors, 0);
 }
 
+TEST_F(NetGroupTest, ARecordHandedToAHubThatLeavesIsHandedOutAgainAndStillArrivesOnce) {
+    const std::string specifier = groupspec();
+    Member sender(specifier), b(specifier), c(specifier), d(specifier);
+    auto hub = std::make_unique<Member>(specifier);
+    std::vector<Member*> others{&b, &c, &d};
+    auto meshed = [&] {
+        return sender.neighbours() == 4 && hub->neighbours() == 4 &&
+               std::all_of(others.begin(), others.end(), [](Member* m) { return m->neighbours() == 4; });
+    };
+    ASSERT_TRUE(runUntil(meshed, 10000));
+    hub->group->setHub(true);
+    const auto digest = digestOf(specifier);
+    auto everyOtherHas = [&](std::size_t n) {
+        return std::all_of(others.begin(), others.end(), [&](Member* m) { return m->count(kNotify) == n; });
+    };
+
+    // The hub passes the record on, then leaves: the copies sent again are dropped.
+    EXPECT_EQ(sender.group->sendToGroup({{"message", "eins"}}, {hub->id()}), "sent");
+    ASSERT_TRUE(runUntil([&] { return everyOtherHas(1); }));
+    hub->group->close();
+    ASSERT_TRUE(runUntil([&] { return sender.count(kNeighbourOut) == 1; }));
+    runFor(300);
+    EXPECT_TRUE(everyOtherHas(1));
+
+    // A hub that takes the record and leaves without passing it on: the sender hands it out
+    // along the tree itself.
+    multicast(GroupWire::encodeBeacon({digest, 0, 9}));
+    RawPeer swallower(sender.group->localPort());
+    swallower.hello(digest, 0);
+    ASSERT_TRUE(runUntil([&] { return sender.neighbours() == 4; }));
+    const std::uint64_t before = sender.group->bytesSent();
+    EXPECT_EQ(sender.group->sendToGroup({{"message", "zwei"}}, {std::string(16, '0')}), "sent");
+    runFor(200);
+    EXPECT_TRUE(everyOtherHas(1));
+    EXPECT_LT(sender.group->bytesSent() - before, 200u);
+    swallower.socket.close();
+    ASSERT_TRUE(runUntil([&] { return everyOtherHas(2); }));
+    runFor(300);
+    EXPECT_TRUE(everyOtherHas(2));
+    for (Member* m : others) EXPECT_EQ(m->with(kNotify)[1].message->get("message").text(), "zwei");
+    EXPECT_EQ(errors, 0);
+}
+
 TEST_F(NetGroupTest, RelayedRecordsAreReportedOnceAndPassedOnOnlyAsAllowed) {
     const std::string specifier = groupspec();
     Member a(specifier), b(specifier);
