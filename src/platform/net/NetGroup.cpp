@@ -123,6 +123,7 @@ void NetGroup::admit(asio::ip::tcp::socket socket) {
 void NetGroup::tick() {
     double now = EventLoop::current().now();
     if (now >= nextBeacon_) sendBeacon();
+    forgetHandedOver();
     std::vector<std::uint64_t> silent;
     for (const auto& [id, m] : members_)
         if (now - m.lastSeen > kMemberTimeoutMs || (!m.neighbour && now - m.since > kUnlinkedTimeoutMs))
@@ -318,21 +319,25 @@ void NetGroup::relay(std::uint64_t neighbour, const GroupWire::Relay& relay, con
     send(link, GroupWire::relayFrame(relay));
     send(link, frame);
     if (!relay.toAll && relay.targets.empty()) return;
-    const double now = EventLoop::current().now();
-    handedOver_.push_back({neighbour, relay, frame, now});
+    handedOver_.push_back({neighbour, relay, frame, EventLoop::current().now()});
     handedOverBytes_ += frame->size();
-    while (handedOver_.size() > kMaxHandedOver || handedOverBytes_ > kMaxHandedOverBytes ||
-           now - handedOver_.front().at > kHandOverMs) {
+    forgetHandedOver();
+}
+
+void NetGroup::forgetHandedOver() {
+    const double now = EventLoop::current().now();
+    while (!handedOver_.empty() && (handedOver_.size() > kMaxHandedOver || handedOverBytes_ > kMaxHandedOverBytes ||
+                                    now - handedOver_.front().at > kHandOverMs)) {
         handedOverBytes_ -= handedOver_.front().frame->size();
         handedOver_.pop_front();
     }
 }
 
 void NetGroup::handOverAgain(std::uint64_t lost) {
-    const double now = EventLoop::current().now();
+    forgetHandedOver();
     std::vector<HandedOver> again;
     for (auto it = handedOver_.begin(); it != handedOver_.end();) {
-        if (it->neighbour == lost && now - it->at <= kHandOverMs) {
+        if (it->neighbour == lost) {
             handedOverBytes_ -= it->frame->size();
             again.push_back(std::move(*it));
             it = handedOver_.erase(it);

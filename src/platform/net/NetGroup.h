@@ -128,6 +128,8 @@ private:
     void passOn(const GroupWire::Relay& relay, const GroupWire::Frame& frame);
     void relayed(std::uint64_t from, PropertyBag record, GroupWire::Relay relay);
     void handOverAgain(std::uint64_t lost);
+    // Lets go of records handed over too long ago, or beyond the bounds.
+    void forgetHandedOver();
 
     void linkIdentified(GroupLink& link) override;
     void linkRecord(GroupLink& link, PropertyBag record, std::optional<GroupWire::Relay> relay) override;
