@@ -61,6 +61,8 @@ public:
     std::uint64_t peer() const { return peer_; }
 
     void send(GroupWire::Frame frame);
+    // Bytes queued and not yet written; beyond kMaxQueuedBytes send() cuts the peer off.
+    std::size_t queuedBytes() const { return queuedBytes_; }
     // Closes without telling the owner.
     void close();
 

@@ -316,7 +316,14 @@ void NetGroup::passOn(const GroupWire::Relay& relay, const GroupWire::Frame& fra
 
 void NetGroup::relay(std::uint64_t neighbour, const GroupWire::Relay& relay, const GroupWire::Frame& frame) {
     GroupLink& link = *members_.at(neighbour).link;
-    send(link, GroupWire::relayFrame(relay));
+    auto header = GroupWire::relayFrame(relay);
+    // A neighbour too far behind misses a record passed on rather than losing its link and
+    // all that is queued for it, so a guest flooding the server cannot have slow phones cut
+    // off. Our own records go as any record does.
+    if (relay.origin != self_.member &&
+        link.queuedBytes() + header->size() + frame->size() > GroupLink::kMaxQueuedBytes)
+        return;
+    send(link, header);
     send(link, frame);
     if (!relay.toAll && relay.targets.empty()) return;
     handedOver_.push_back({neighbour, relay, frame, EventLoop::current().now()});

@@ -1,4 +1,5 @@
 #include "platform/core/EventLoop.h"
+#include "platform/net/GroupLink.h"
 #include "platform/net/GroupSpecifier.h"
 #include "platform/net/GroupWire.h"
 #include "platform/net/NetConnection.h"
@@ -410,6 +411,33 @@ TEST_F(NetGroupTest, ARecordHandedToAHubThatLeavesIsHandedOutAgainAndStillArrive
     runFor(300);
     EXPECT_TRUE(everyOtherHas(2));
     for (Member* m : others) EXPECT_EQ(m->with(kNotify)[1].message->get("message").text(), "zwei");
+    EXPECT_EQ(errors, 0);
+}
+
+TEST_F(NetGroupTest, ANeighbourThatFallsBehindMissesRecordsPassedOnButKeepsItsLink) {
+    const std::string specifier = groupspec();
+    Member hub(specifier), sender(specifier), b(specifier);
+    ASSERT_TRUE(runUntil([&] { return hub.neighbours() == 2 && sender.neighbours() == 2 && b.neighbours() == 2; }));
+    hub.group->setHub(true);
+    const auto digest = digestOf(specifier);
+    // Member 0 links to the hub and then reads nothing.
+    multicast(GroupWire::encodeBeacon({digest, 0, 9}));
+    RawPeer stalled(hub.group->localPort());
+    stalled.hello(digest, 0);
+    ASSERT_TRUE(runUntil([&] { return hub.neighbours() == 3; }));
+
+    // Three records that together pass what a link may queue.
+    const std::size_t third = GroupLink::kMaxQueuedBytes / 3;
+    for (std::size_t i = 0; i < 3; ++i) {
+        // Its beacons keep it a member; the sender's own link is not to fall behind either.
+        multicast(GroupWire::encodeBeacon({digest, 0, 9}));
+        sender.group->sendToGroup({{"n", double(i)}, {"bytes", std::make_shared<ByteArray>(Bytes(third))}}, {hub.id()});
+        ASSERT_TRUE(runUntil([&] { return b.count(kNotify) == i + 1; }, 20000));
+    }
+    runFor(200);
+    EXPECT_EQ(b.count(kNotify), 3u);
+    EXPECT_EQ(hub.count(kNeighbourOut), 0u);
+    EXPECT_EQ(hub.neighbours(), 3u);
     EXPECT_EQ(errors, 0);
 }
 
