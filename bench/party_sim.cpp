@@ -7,6 +7,10 @@
 // (each link costs a descriptor at both ends, and one event loop must keep up with every
 // member's beacons); bigger parties are spread over processes.
 //   party_sim [PHONES] [SECONDS] [WAVE]     (defaults: 50 phones, 10 s of requests, no wave)
+// The photo run: once every phone has its pong, one phone sends one photo of MB megabytes to
+// everybody; how many bytes leave that phone, how long until tavoserve has it, and whether
+// every other phone got it exactly once.
+//   party_sim --photo [PHONES] [MB]         (defaults: 50 phones, 3 MB)
 #include "tavoserve_process.h"
 
 #include "support/DemoMedia.h"
@@ -15,6 +19,7 @@
 #include "platform/net/NetworkSettings.h"
 #include "server/TavoserveConstants.h"
 #include "utils/p2p/P2PClient.h"
+#include "utils/p2p/P2PFile.h"
 #include "utils/p2p/events/P2PEvent.h"
 
 #include <poll.h>
@@ -182,9 +187,154 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, std::size_t(double(v.size()) * p))];
 }
 
+std::int64_t monotonicNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// One process's share of the photo run: joins `count` phones until each has its pong, says
+// "ponged", waits for a byte on `go`; then the party's first phone sends the photo, and once
+// every other phone has it (or 20 s passed) the share writes "photo ONCE NEVER MORE
+// LASTARRIVALNS", with " SENTNS SENTBYTES RECORDBYTES" from the sender. Times are monotonic,
+// so the parent can set them against its own.
+void runPhotoShare(const std::string& group, int first, int count, double mb, int out, int go) {
+    platform::NetworkSettings::setInterfaceAddress("127.0.0.1");
+    platform::EventLoop loop(platform::EventLoop::ClockKind::Real);
+    std::vector<std::unique_ptr<SimPhone>> party;
+    std::vector<int> copies(std::size_t(count), 0);
+    std::int64_t lastArrival = 0;
+    for (int i = 0; i < count; ++i) {
+        party.push_back(std::make_unique<SimPhone>(group, first + i));
+        party.back()->client.addEventListener(P2PEvent::FILE_RECEIVED, [&copies, &lastArrival, i](platform::Event&) {
+            ++copies[std::size_t(i)];
+            lastArrival = monotonicNs();
+        });
+    }
+    auto allPonged = [&] { return std::all_of(party.begin(), party.end(), [](const auto& p) { return p->ponged; }); };
+    auto say = [&](const std::string& line) { (void)!write(out, line.data(), line.size()); };
+    auto start = Clock::now();
+    while (!allPonged() && msSince(start) < 60000) {
+        for (auto& p : party)
+            if (!p->ponged) p->send(C::ECHO_SENT);
+        loop.runUntil(allPonged, 1000);
+    }
+    say(allPonged() ? "ponged\n" : "failed\n");
+    for (pollfd p{go, POLLIN, 0}; poll(&p, 1, 0) == 0;) loop.runOnce(1);
+
+    const bool sends = first == 0;
+    std::ostringstream sender;
+    std::uint64_t before = 0, recordBytes = 0;
+    std::int64_t sentAt = 0;
+    if (sends) {
+        auto& client = party[0]->client;
+        auto bytes = std::make_shared<platform::ByteArray>(std::string(std::size_t(mb * 1024 * 1024), 'p'));
+        auto photo = std::make_shared<P2PFile>(party[0]->peer, "Foto von" + party[0]->peer, bytes, "party-photo.jpg", "");
+        before = client.bytesSent();
+        sentAt = monotonicNs();
+        client.sendMessageObject(photo);
+        recordBytes = platform::GroupWire::encodeRecord(photo->toPropertyBag())->size();
+    }
+    auto everyOtherHasIt = [&] {
+        for (std::size_t i = sends ? 1 : 0; i < copies.size(); ++i)
+            if (copies[i] == 0) return false;
+        return true;
+    };
+    loop.runUntil(everyOtherHasIt, 20000);
+    // Time for copies that should not come.
+    loop.runUntil([] { return false; }, 500);
+    int once = 0, never = 0, more = 0;
+    for (std::size_t i = sends ? 1 : 0; i < copies.size(); ++i) (copies[i] == 1 ? once : copies[i] == 0 ? never : more)++;
+    std::ostringstream line;
+    line << "photo " << once << ' ' << never << ' ' << more << ' ' << lastArrival;
+    if (sends) line << ' ' << sentAt << ' ' << party[0]->client.bytesSent() - before << ' ' << recordBytes;
+    say(line.str() + "\n");
+}
+
+int photoRun(const std::string& group, TavoserveProcess& server, int phones, double mb) {
+    struct PhotoShare {
+        pid_t pid;
+        int out, go;
+        std::string text;
+    };
+    std::vector<PhotoShare> shares;
+    for (int first = 0; first < phones; first += kPhonesPerProcess) {
+        int out[2], go[2];
+        if (pipe(out) != 0 || pipe(go) != 0) return 2;
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(out[0]);
+            close(go[1]);
+            runPhotoShare(group, first, std::min(kPhonesPerProcess, phones - first), mb, out[1], go[0]);
+            _exit(0);
+        }
+        close(out[1]);
+        close(go[0]);
+        shares.push_back({pid, out[0], go[1], {}});
+    }
+    std::int64_t serverHad = 0;
+    // Reads the shares and tavoserve's log (every millisecond, for the time it had the photo)
+    // until every share has said `word`.
+    auto follow = [&](const std::string& word, double ms) {
+        auto start = Clock::now();
+        auto said = [&] {
+            return std::all_of(shares.begin(), shares.end(), [&](const PhotoShare& s) {
+                auto at = s.text.find(word);
+                return at != std::string::npos && s.text.find('\n', at) != std::string::npos;
+            });
+        };
+        while (!said() && msSince(start) < ms) {
+            std::vector<pollfd> fds;
+            for (auto& s : shares) fds.push_back({s.out, POLLIN, 0});
+            poll(fds.data(), fds.size(), 1);
+            for (std::size_t i = 0; i < shares.size(); ++i) {
+                char buf[4096];
+                ssize_t n = (fds[i].revents & POLLIN) ? read(shares[i].out, buf, sizeof buf) : 0;
+                if (n > 0) shares[i].text.append(buf, std::size_t(n));
+            }
+            for (const auto& l : server.lines())
+                if (!serverHad && l.rfind("file\tsim-0\t", 0) == 0) serverHad = monotonicNs();
+        }
+        return said();
+    };
+    bool ok = follow("ponged", 70000);
+    // A moment for the last links between phones to come up.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    for (auto& s : shares) (void)!write(s.go, "g", 1);
+    ok = follow("photo", 30000) && ok;
+
+    long long once = 0, never = 0, more = 0, sentAt = 0, sentBytes = 0, recordBytes = 0, lastArrival = 0;
+    for (auto& s : shares) {
+        std::istringstream in(s.text.substr(std::min(s.text.size(), s.text.find("photo"))));
+        std::string word;
+        long long o = 0, n = 0, m = 0, last = 0;
+        if (!(in >> word >> o >> n >> m >> last)) {
+            ok = false;
+            continue;
+        }
+        once += o;
+        never += n;
+        more += m;
+        lastArrival = std::max(lastArrival, last);
+        in >> sentAt >> sentBytes >> recordBytes;
+    }
+    for (auto& s : shares) waitpid(s.pid, nullptr, 0);
+    ok = ok && never == 0 && more == 0 && serverHad > 0 && sentAt > 0;
+    std::printf("photo of %.1f MiB (record %.2f MB) from one of %d phones to everybody: %.2f MB left the sender (%.2f times "
+                "the record); tavoserve had it after %.1f ms, the last phone after %.1f ms; %lld of %d other phones got it "
+                "exactly once, %lld more than once, %lld never\n",
+                mb, double(recordBytes) / 1e6, phones, double(sentBytes) / 1e6,
+                recordBytes ? double(sentBytes) / double(recordBytes) : 0.0, serverHad ? double(serverHad - sentAt) / 1e6 : -1.0,
+                lastArrival ? double(lastArrival - sentAt) / 1e6 : -1.0, once, phones - 1, more, never);
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool photo = argc > 1 && std::string(argv[1]) == "--photo";
+    if (photo) {
+        --argc;
+        ++argv;
+    }
     const int phones = argc > 1 ? std::stoi(argv[1]) : 50;
     const double seconds = argc > 2 ? std::stod(argv[2]) : 10;
     const int wave = argc > 3 ? std::stoi(argv[3]) : 0;
@@ -199,6 +349,7 @@ int main(int argc, char** argv) {
     TavoserveProcess server(TAVOSERVE_BIN,
                             {"--interface", "127.0.0.1", "--group", group, "--songs", media.songs().string()});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (photo) return photoRun(group, server, phones, argc > 2 ? std::stod(argv[2]) : 3);
 
     auto spread = [&](int first, int count, double secs) {
         std::vector<Share> shares;

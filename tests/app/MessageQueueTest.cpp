@@ -192,7 +192,7 @@ TEST_F(MessageQueueTest, WhenTheServerLeavesTheGroupTheLampGoesOffAndTheChecksBe
     EXPECT_TRUE(serverShownPresent());
 
     // Another member leaving changes nothing.
-    NetStatusEvent other(NetStatusEvent::NET_STATUS, false, false, {"NetGroup.Neighbor.Disconnect", "status", {}, "0"});
+    NetStatusEvent other(NetStatusEvent::NET_STATUS, false, false, {"NetGroup.Neighbor.Disconnect", "status", {}, "0", ""});
     Main::P2P->dispatchEvent(other);
     EXPECT_TRUE(serverShownPresent());
 

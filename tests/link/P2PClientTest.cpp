@@ -4,6 +4,7 @@
 #include "platform/filesystem/File.h"
 #include "platform/filesystem/FileStream.h"
 #include "platform/filesystem/IOError.h"
+#include "platform/net/GroupWire.h"
 #include "platform/net/NetworkSettings.h"
 #include "utils/p2p/P2PClient.h"
 #include "utils/p2p/events/P2PEvent.h"
@@ -12,6 +13,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <deque>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -264,6 +267,63 @@ TEST_F(P2PClientTest, RecordsForOneUserGoToThatUserAndTheServerOnce) {
     EXPECT_EQ(atAnna.records.size(), 3u);
     ASSERT_EQ(atBen.records.size(), 0u);
     EXPECT_EQ(atServer.records.size(), 2u);
+    EXPECT_EQ(loopErrors, 0);
+}
+
+TEST_F(P2PClientTest, APhotoForEverybodyReachesEachMemberOnceWithoutFloodingTheSender) {
+    // With the server, the photo leaves the phone once and the server hands it on; without,
+    // the phones pass it on among themselves and it leaves the phone at most three times.
+    for (bool withServer : {true, false}) {
+        SCOPED_TRACE(withServer ? "with the server" : "without a server");
+        const std::string party = group + (withServer ? "-server" : "-phones");
+        std::vector<std::unique_ptr<P2PClient>> clients;
+        std::deque<Inbox> inboxes(6);
+        for (int i = 0; i < 6; ++i) {
+            std::string user = i == 0 && withServer ? "BRASQSERVER" : "peer-" + std::to_string(i);
+            clients.push_back(std::make_unique<P2PClient>(party, user, user));
+            inboxes[std::size_t(i)].listen(*clients.back());
+        }
+        auto heardFromAll = [](const Inbox& inbox) {
+            std::set<std::string> users;
+            for (const auto& r : inbox.records) users.insert(r->user().value_or(""));
+            return users.size() == 5;
+        };
+        ASSERT_TRUE(runUntil([&] {
+            for (auto& c : clients) {
+                try {
+                    c->sendText("warm-up");
+                } catch (const std::logic_error&) {
+                }
+            }
+            return loop.runUntil([&] { return std::all_of(inboxes.begin(), inboxes.end(), heardFromAll); }, 100);
+        }));
+        loop.runUntil([] { return false; }, 200);
+        for (auto& inbox : inboxes) inbox.clear();
+
+        P2PClient& sender = *clients[1];
+        auto bytes = std::make_shared<platform::ByteArray>(std::string(3 * 1024 * 1024, 'f'));
+        auto photo = std::make_shared<P2PFile>("peer-1", "Foto vonpeer-1", bytes, "peer-1_1.jpg", "");
+        const std::uint64_t before = sender.bytesSent();
+        sender.sendMessageObject(photo);
+        const std::uint64_t once = platform::GroupWire::encodeRecord(photo->toPropertyBag())->size() + 128;
+        EXPECT_LE(sender.bytesSent() - before, (withServer ? 1 : 3) * once);
+        auto received = [&](std::size_t n) {
+            for (std::size_t i = 0; i < inboxes.size(); ++i)
+                if (i != 1 && inboxes[i].records.size() != n) return false;
+            return true;
+        };
+        ASSERT_TRUE(runUntil([&] { return received(1); }));
+        loop.runUntil([] { return false; }, 300);
+        EXPECT_TRUE(received(1));
+        for (std::size_t i = 0; i < inboxes.size(); ++i) {
+            if (i == 1) continue;
+            EXPECT_EQ(inboxes[i].types[0], P2PEvent::FILE_RECEIVED);
+            auto file = std::dynamic_pointer_cast<P2PFile>(inboxes[i].records[0]);
+            ASSERT_TRUE(file);
+            EXPECT_EQ(file->bytes()->length(), bytes->length());
+        }
+        EXPECT_EQ(inboxes[1].types, std::vector<std::string>{P2PEvent::FILE_SENT});
+    }
     EXPECT_EQ(loopErrors, 0);
 }
 

@@ -160,14 +160,34 @@ bool GroupLink::parse() {
         }
         if (!bodySize_) {
             if (held < GroupWire::kLengthBytes) return true;
+            if (auto header = GroupWire::decodeRelayLength(at)) {
+                // One header per record, and only in front of one.
+                if (*header > GroupWire::kMaxRelayBytes || relay_) {
+                    fail();
+                    return false;
+                }
+                if (held < GroupWire::kLengthBytes + *header) return true;
+                auto relay = GroupWire::decodeRelay(at + GroupWire::kLengthBytes, *header);
+                if (!relay) {
+                    fail();
+                    return false;
+                }
+                inBegin_ += GroupWire::kLengthBytes + *header;
+                relay_ = std::move(relay);
+                continue;
+            }
             auto size = GroupWire::decodeLength(at);
             if (!size) {
                 fail();
                 return false;
             }
             inBegin_ += GroupWire::kLengthBytes;
-            // A keep-alive: its arrival is all it says.
-            if (*size == 0) continue;
+            // A keep-alive: its arrival is all it says. A relay header belongs to a record.
+            if (*size == 0) {
+                if (!relay_) continue;
+                fail();
+                return false;
+            }
             bodySize_ = *size;
             if (*size > kInlineBytes) {
                 large_ = std::make_unique<GroupBody>(*size);
@@ -232,7 +252,9 @@ bool GroupLink::deliver(std::optional<PropertyBag> record) {
         fail();
         return false;
     }
-    owner_->linkRecord(*this, std::move(*record));
+    auto relay = std::move(relay_);
+    relay_.reset();
+    owner_->linkRecord(*this, std::move(*record), std::move(relay));
     return owner_ != nullptr;
 }
 

@@ -28,7 +28,8 @@ public:
     public:
         // The peer's hello arrived and names the group; peer() is valid from now on.
         virtual void linkIdentified(GroupLink& link) = 0;
-        virtual void linkRecord(GroupLink& link, PropertyBag record) = 0;
+        // `relay` is the header that came in front of the record, if one did.
+        virtual void linkRecord(GroupLink& link, PropertyBag record, std::optional<GroupWire::Relay> relay) = 0;
         // The link broke or the peer misbehaved; the link is closed already.
         virtual void linkClosed(GroupLink& link) = 0;
 
@@ -69,6 +70,9 @@ public:
     // a keep-alive when due, and fails the link (the owner hears linkClosed) when it has been
     // silent too long.
     void tend();
+
+    // Bytes queued and not yet written; beyond kMaxQueuedBytes send() cuts the peer off.
+    std::size_t queuedBytes() const { return queuedBytes_; }
     // Closes without telling the owner.
     void close();
 
@@ -114,6 +118,8 @@ private:
     std::size_t wanted_ = std::size_t(64) << 10;
     // The body the last length prefix announced, while it has not all arrived.
     std::optional<std::size_t> bodySize_;
+    // The relay header read for the record that follows it.
+    std::optional<GroupWire::Relay> relay_;
     std::unique_ptr<GroupBody> large_;
     std::size_t charged_ = 0;
 

@@ -15,6 +15,11 @@ const std::uint8_t kRefusalMagic[4] = {'T', 'V', 'X', 'R'};
 const std::uint8_t kVersion = 1;
 const std::int8_t kTimestampExt = -1;  // MessagePack's own timestamp extension
 const std::uint32_t kMaxProperties = 1024;
+const std::uint32_t kRelayBit = 0x80000000u;
+// Version, flags, origin, id, target count; then eight bytes a target.
+const std::size_t kRelayFixedBytes = 20;
+static_assert(GroupWire::kMaxRelayBytes == kRelayFixedBytes + 8 * GroupWire::kMaxRelayTargets);
+const std::uint8_t kRelayToAll = 1;
 
 void putBig(GroupWire::Bytes& out, std::uint64_t v, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) out.push_back(std::uint8_t(v >> (8 * i)));
@@ -235,6 +240,40 @@ GroupWire::Frame GroupWire::keepAliveFrame() {
         return f;
     }();
     return frame;
+}
+
+
+GroupWire::Frame GroupWire::relayFrame(const Relay& relay) {
+    const std::size_t n = kRelayFixedBytes + 8 * relay.targets.size();
+    Bytes out;
+    out.reserve(kLengthBytes + n);
+    putBig(out, kRelayBit | std::uint32_t(n), 4);
+    out.push_back(kVersion);
+    out.push_back(relay.toAll ? kRelayToAll : 0);
+    putBig(out, relay.origin, 8);
+    putBig(out, relay.id, 8);
+    putBig(out, relay.targets.size(), 2);
+    for (auto target : relay.targets) putBig(out, target, 8);
+    auto frame = std::make_shared<GroupFrame>(out.size());
+    frame->append(out.data(), out.size());
+    frame->finish();
+    return frame;
+}
+
+std::optional<std::size_t> GroupWire::decodeRelayLength(const std::uint8_t* prefix) {
+    const std::uint32_t v = std::uint32_t(getBig(prefix, kLengthBytes));
+    if (!(v & kRelayBit)) return std::nullopt;
+    return std::size_t(v & ~kRelayBit);
+}
+
+std::optional<GroupWire::Relay> GroupWire::decodeRelay(const std::uint8_t* data, std::size_t size) {
+    if (size < kRelayFixedBytes || data[0] != kVersion || (data[1] & ~kRelayToAll) != 0) return std::nullopt;
+    const std::size_t count = getBig(data + 18, 2);
+    if (count > kMaxRelayTargets || size != kRelayFixedBytes + 8 * count) return std::nullopt;
+    Relay relay{getBig(data + 2, 8), getBig(data + 10, 8), data[1] == kRelayToAll, {}};
+    relay.targets.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) relay.targets.push_back(getBig(data + kRelayFixedBytes + 8 * i, 8));
+    return relay;
 }
 
 std::optional<std::size_t> GroupWire::decodeLength(const std::uint8_t* prefix) {

@@ -13,7 +13,7 @@ void NetConnection::connect(const std::string& command) {
         connected_ = ok;
         NetStatusEvent e(NetStatusEvent::NET_STATUS, false, false,
                          {ok ? "NetConnection.Connect.Success" : "NetConnection.Connect.Failed",
-                          ok ? "status" : "error", std::nullopt, {}});
+                          ok ? "status" : "error", std::nullopt, {}, {}});
         dispatchEvent(e);
     });
 }

@@ -12,7 +12,9 @@ namespace {
 // Beacons, member expiry and the links' keep-alives all run off this tick.
 constexpr double kTickMs = 250;
 
-std::uint64_t randomMemberId() {
+// Member ids, and ids of records for everybody: unguessable, so that nobody can take up a
+// record's id before it is sent.
+std::uint64_t randomId() {
     std::random_device rd;
     return (std::uint64_t(rd()) << 32) | rd();
 }
@@ -28,7 +30,7 @@ std::string peerIDText(std::uint64_t id) {
 
 NetGroup::NetGroup(NetConnection& connection, const std::string& groupspec)
     : spec_(GroupSpecifier::fromGroupspec(groupspec)),
-      self_{spec_.digest(), randomMemberId()},
+      self_{spec_.digest(), randomId()},
       acceptor_(EventLoop::current().io()) {
     if (!connection.connected()) throw std::invalid_argument("NetConnection is not connected");
     bool opened = openSockets();
@@ -122,6 +124,7 @@ void NetGroup::admit(asio::ip::tcp::socket socket) {
 void NetGroup::tick() {
     const double now = EventLoop::current().now();
     if (!lastBeacon_ || now - *lastBeacon_ >= (settled() ? kLinkedBeaconIntervalMs : kBeaconIntervalMs)) sendBeacon();
+    forgetHandedOver();
     // Neighbours leave with their links; the others have a few seconds to link.
     std::vector<std::uint64_t> unlinked;
     for (const auto& [id, m] : members_)
@@ -238,14 +241,16 @@ bool NetGroup::dropMember(std::uint64_t id) {
     bool wasNeighbour = it->second.neighbour;
     if (it->second.link) it->second.link->close();
     members_.erase(it);
+    if (wasNeighbour) handOverAgain(id);
     return !wasNeighbour || report("NetGroup.Neighbor.Disconnect", "status", std::nullopt, id);
 }
 
 bool NetGroup::report(const std::string& code, const std::string& level, std::optional<PropertyBag> message,
-                      std::optional<std::uint64_t> peer) {
+                      std::optional<std::uint64_t> peer, std::optional<std::uint64_t> via) {
     std::weak_ptr<void> life = lifeToken();
     NetStatusEvent e(NetStatusEvent::NET_STATUS, false, false,
-                     {code, level, std::move(message), peer ? peerIDText(*peer) : std::string()});
+                     {code, level, std::move(message), peer ? peerIDText(*peer) : std::string(),
+                      via ? peerIDText(*via) : std::string()});
     // A throwing listener must not unwind through the network code that delivered the event.
     try {
         dispatchEvent(e);
@@ -280,8 +285,108 @@ void NetGroup::linkIdentified(GroupLink& link) {
     report("NetGroup.Neighbor.Connect", "status", std::nullopt, peer);
 }
 
-void NetGroup::linkRecord(GroupLink& link, PropertyBag record) {
+void NetGroup::linkRecord(GroupLink& link, PropertyBag record, std::optional<GroupWire::Relay> relay) {
+    if (relay) return relayed(link.peer(), std::move(record), std::move(*relay));
     report("NetGroup.SendTo.Notify", "status", std::move(record), link.peer());
+}
+
+void NetGroup::relayed(std::uint64_t from, PropertyBag record, GroupWire::Relay relay) {
+    // Our own record come back, or one we have had: passed on and reported once only.
+    if (relay.origin == self_.member || !seen_.firstTime(relay.origin, relay.id)) return;
+    // Only a record straight from its sender is spread to all, so no peer can have a hub
+    // spread again what another member sent.
+    const bool toAll = hub_ && relay.toAll && relay.origin == from;
+    // Handed on before it is reported, so a slow listener holds nobody up.
+    if (toAll || !relay.targets.empty()) {
+        try {
+            auto frame = GroupWire::encodeRecord(record);
+            if (toAll) {
+                GroupWire::Relay last{relay.origin, relay.id, false, {}};
+                for (auto& [id, m] : members_)
+                    if (m.neighbour && id != from) this->relay(id, last, frame);
+            } else {
+                passOn(relay, frame);
+            }
+        } catch (const std::length_error&) {
+            // Its numbers grew past the cap in our encoding: ours to report, not to pass on.
+        }
+    }
+    report("NetGroup.SendTo.Notify", "status", std::move(record), relay.origin,
+           relay.origin == from ? std::nullopt : std::optional<std::uint64_t>(from));
+}
+
+void NetGroup::passOn(const GroupWire::Relay& relay, const GroupWire::Frame& frame) {
+    std::vector<std::uint64_t> linked, unlinked;
+    std::set<std::uint64_t> once;
+    for (auto target : relay.targets) {
+        if (target == self_.member || target == relay.origin || !once.insert(target).second) continue;
+        auto it = members_.find(target);
+        (it != members_.end() && it->second.neighbour ? linked : unlinked).push_back(target);
+    }
+    // Each child gets an equal run of the linked targets to pass on, and a share of those we
+    // have no link to (the child may have one).
+    const std::size_t children = std::min(kRelayFanOut, linked.size());
+    for (std::size_t i = 0; i < children; ++i) {
+        const std::size_t begin = i * linked.size() / children, end = (i + 1) * linked.size() / children;
+        GroupWire::Relay share{relay.origin, relay.id, false,
+                               {linked.begin() + long(begin) + 1, linked.begin() + long(end)}};
+        for (std::size_t j = i; j < unlinked.size(); j += children) share.targets.push_back(unlinked[j]);
+        this->relay(linked[begin], share, frame);
+    }
+}
+
+void NetGroup::relay(std::uint64_t neighbour, const GroupWire::Relay& relay, const GroupWire::Frame& frame) {
+    GroupLink& link = *members_.at(neighbour).link;
+    auto header = GroupWire::relayFrame(relay);
+    // A neighbour too far behind misses a record passed on rather than losing its link and
+    // all that is queued for it, so a guest flooding the server cannot have slow phones cut
+    // off. Our own records go as any record does.
+    if (relay.origin != self_.member &&
+        link.queuedBytes() + header->size() + frame->size() > GroupLink::kMaxQueuedBytes)
+        return;
+    send(link, header);
+    send(link, frame);
+    if (!relay.toAll && relay.targets.empty()) return;
+    handedOver_.push_back({neighbour, relay, frame, EventLoop::current().now()});
+    handedOverBytes_ += frame->size();
+    forgetHandedOver();
+}
+
+void NetGroup::forgetHandedOver() {
+    const double now = EventLoop::current().now();
+    while (!handedOver_.empty() && (handedOver_.size() > kMaxHandedOver || handedOverBytes_ > kMaxHandedOverBytes ||
+                                    now - handedOver_.front().at > kHandOverMs)) {
+        handedOverBytes_ -= handedOver_.front().frame->size();
+        handedOver_.pop_front();
+    }
+}
+
+void NetGroup::handOverAgain(std::uint64_t lost) {
+    forgetHandedOver();
+    std::vector<HandedOver> again;
+    for (auto it = handedOver_.begin(); it != handedOver_.end();) {
+        if (it->neighbour == lost) {
+            handedOverBytes_ -= it->frame->size();
+            again.push_back(std::move(*it));
+            it = handedOver_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& h : again) {
+        // What a hub was to hand to all goes to all our neighbours now, along the tree.
+        if (h.share.toAll) {
+            h.share.toAll = false;
+            for (const auto& [id, m] : members_)
+                if (m.neighbour) h.share.targets.push_back(id);
+        }
+        passOn(h.share, h.frame);
+    }
+}
+
+void NetGroup::send(GroupLink& link, const GroupWire::Frame& frame) {
+    bytesSent_ += frame->size();
+    link.send(frame);
 }
 
 void NetGroup::linkClosed(GroupLink& link) {
@@ -299,30 +404,63 @@ void NetGroup::linkClosed(GroupLink& link) {
         }
 }
 
-std::string NetGroup::sendToAllNeighbors(const PropertyBag& message) {
+void NetGroup::checkRouting() const {
     if (!joined()) throw std::logic_error("NetGroup is not joined");
     if (!spec_.routingEnabled()) throw std::logic_error("NetGroup does not route: routingEnabled is off");
+}
+
+std::string NetGroup::sendToAllNeighbors(const PropertyBag& message) {
+    checkRouting();
     auto frame = GroupWire::encodeRecord(message);
     bool any = false;
     for (auto& [id, m] : members_)
         if (m.neighbour) {
-            m.link->send(frame);
+            send(*m.link, frame);
             any = true;
         }
     return any ? "sent" : "no route";
 }
 
 std::string NetGroup::sendToNeighbors(const PropertyBag& message, const std::set<std::string>& peerIDs) {
-    if (!joined()) throw std::logic_error("NetGroup is not joined");
-    if (!spec_.routingEnabled()) throw std::logic_error("NetGroup does not route: routingEnabled is off");
+    checkRouting();
     auto frame = GroupWire::encodeRecord(message);
     bool any = false;
     for (auto& [id, m] : members_)
         if (m.neighbour && peerIDs.count(peerIDText(id))) {
-            m.link->send(frame);
+            send(*m.link, frame);
             any = true;
         }
     return any ? "sent" : "no route";
+}
+
+std::string NetGroup::sendToGroup(const PropertyBag& message, const std::set<std::string>& hubs) {
+    checkRouting();
+    auto frame = GroupWire::encodeRecord(message);
+    GroupWire::Relay record{self_.member, randomId(), false, {}};
+    if (hub_) {
+        // Handing records to all is the hub's part, its own included.
+        bool any = false;
+        for (auto& [id, m] : members_)
+            if (m.neighbour) {
+                relay(id, record, frame);
+                any = true;
+            }
+        return any ? "sent" : "no route";
+    }
+    std::vector<std::uint64_t> through;
+    for (const auto& [id, m] : members_)
+        if (m.neighbour) (hubs.count(peerIDText(id)) ? through : record.targets).push_back(id);
+    // More hubs than the fan-out allows cannot all be real: the tree then, with them in it.
+    if (through.empty() || through.size() > kRelayFanOut) {
+        record.targets.insert(record.targets.end(), through.begin(), through.end());
+        if (record.targets.empty()) return "no route";
+        passOn(record, frame);
+        return "sent";
+    }
+    record.targets.clear();
+    record.toAll = true;
+    for (auto hub : through) relay(hub, record, frame);
+    return "sent";
 }
 
 std::size_t NetGroup::neighborCount() const {
@@ -352,6 +490,8 @@ void NetGroup::close() {
     beacons_.clear();
     pending_.clear();
     members_.clear();
+    handedOver_.clear();
+    handedOverBytes_ = 0;
 }
 
 }  // namespace platform

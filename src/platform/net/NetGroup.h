@@ -3,6 +3,7 @@
 #include "platform/events/EventDispatcher.h"
 #include "platform/net/GroupBeacon.h"
 #include "platform/net/GroupLink.h"
+#include "platform/net/GroupRecordWindow.h"
 #include "platform/net/GroupSpecifier.h"
 #include "platform/net/NetConnection.h"
 #include "platform/net/NetStatusEvent.h"
@@ -10,6 +11,7 @@
 #include <asio/ip/tcp.hpp>
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,7 +27,7 @@ namespace platform {
 // neighbour. Status goes out as NetStatusEvent.NET_STATUS with these codes:
 // "NetGroup.Connect.Success" / "NetGroup.Connect.Failed", "NetGroup.Neighbor.Connect" /
 // "NetGroup.Neighbor.Disconnect" (info.peerID), "NetGroup.SendTo.Notify" (info.message is
-// the record, info.peerID its sender), and once "NetGroup.Connect.Rejected" (info.peerID the
+// the record, info.peerID its sender, info.viaPeerID the neighbour that passed it on), and once "NetGroup.Connect.Rejected" (info.peerID the
 // refusing member) when a member whose table is full turns this one away.
 //
 // A neighbour stays as long as its link works: the link carries records or keep-alives, and
@@ -51,6 +53,13 @@ public:
     static constexpr std::size_t kMaxPendingPerSource = 32;
     // A newcomer's beacon is answered within this, not at once, so one answer serves many.
     static constexpr double kAnswerDelayMs = 100;
+    static constexpr std::size_t kRelayFanOut = 3;
+    // A record handed to a neighbour to pass on is handed out again, along the tree, when
+    // that neighbour leaves within this time; members that had it already drop the copy.
+    static constexpr double kHandOverMs = 3000;
+    // The most such records kept, in number and in bytes.
+    static constexpr std::size_t kMaxHandedOver = 64;
+    static constexpr std::size_t kMaxHandedOverBytes = std::size_t(128) << 20;
 
     // Joins by itself; the outcome is reported on a later turn. Throws std::invalid_argument
     // when `groupspec` is not a group's text or `connection` has not connected.
@@ -64,6 +73,18 @@ public:
     // Queues `message` to those of the neighbours named by their peer ids; "no route" when
     // none of them is a neighbour. Throws as sendToAllNeighbors does.
     std::string sendToNeighbors(const PropertyBag& message, const std::set<std::string>& peerIDs);
+    // Queues `message` for every member, passed on by the members so that its bytes leave
+    // this one at most kRelayFanOut times: to `hubs` (neighbours that hand such records to
+    // all their neighbours, as the server does) when there are no more than kRelayFanOut of
+    // them, else along a tree (up to kRelayFanOut neighbours, each with an equal share of the
+    // others to pass it on to in the same way). Every member reports it once. Returns and
+    // throws as sendToAllNeighbors does.
+    std::string sendToGroup(const PropertyBag& message, const std::set<std::string>& hubs = {});
+    // A hub sends its own records for everybody straight to every neighbour, and passes on
+    // to all of them those that come straight from their sender and ask for it.
+    void setHub(bool hub) { hub_ = hub; }
+    // Record bytes queued on this member's links so far, its own and those passed on.
+    std::uint64_t bytesSent() const { return bytesSent_; }
 
     bool joined() const { return joined_ && !closed_; }
     std::size_t neighborCount() const;
@@ -80,6 +101,12 @@ private:
         std::shared_ptr<GroupLink> link;
         bool neighbour = false;
         double since = 0;  // first heard of
+    };
+    struct HandedOver {
+        std::uint64_t neighbour;
+        GroupWire::Relay share;
+        GroupWire::Frame frame;
+        double at;
     };
     struct Pending {
         std::shared_ptr<GroupLink> link;
@@ -105,10 +132,18 @@ private:
     // Each returns false when a listener closed or destroyed the group meanwhile.
     bool dropMember(std::uint64_t id);
     bool report(const std::string& code, const std::string& level, std::optional<PropertyBag> message = std::nullopt,
-                std::optional<std::uint64_t> peer = std::nullopt);
+                std::optional<std::uint64_t> peer = std::nullopt, std::optional<std::uint64_t> via = std::nullopt);
+    void checkRouting() const;
+    void send(GroupLink& link, const GroupWire::Frame& frame);
+    void relay(std::uint64_t neighbour, const GroupWire::Relay& relay, const GroupWire::Frame& frame);
+    void passOn(const GroupWire::Relay& relay, const GroupWire::Frame& frame);
+    void relayed(std::uint64_t from, PropertyBag record, GroupWire::Relay relay);
+    void handOverAgain(std::uint64_t lost);
+    // Lets go of records handed over too long ago, or beyond the bounds.
+    void forgetHandedOver();
 
     void linkIdentified(GroupLink& link) override;
-    void linkRecord(GroupLink& link, PropertyBag record) override;
+    void linkRecord(GroupLink& link, PropertyBag record, std::optional<GroupWire::Relay> relay) override;
     void linkClosed(GroupLink& link) override;
 
     GroupSpecifier spec_;
@@ -125,6 +160,11 @@ private:
     bool joined_ = false;
     bool closed_ = false;
     bool rejected_ = false;
+    bool hub_ = false;
+    GroupRecordWindow seen_;
+    std::deque<HandedOver> handedOver_;
+    std::size_t handedOverBytes_ = 0;
+    std::uint64_t bytesSent_ = 0;
 };
 
 }  // namespace platform

@@ -20,6 +20,8 @@ public:
         std::optional<PropertyBag> message;
         // The member concerned: the sender of a record, or the neighbour that came or went.
         std::string peerID;
+        // With a record that other members passed on: the neighbour it came from last.
+        std::string viaPeerID;
     };
 
     explicit NetStatusEvent(std::string type, bool bubbles = false, bool cancelable = false, Info info = {})

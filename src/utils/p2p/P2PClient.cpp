@@ -32,8 +32,7 @@ std::string P2PClient::groupspec(const std::string& group) {
 void P2PClient::statusHandler(platform::NetStatusEvent& e) {
     if (e.target() == &_connection) {
         if (e.info.code != "NetConnection.Connect.Success" || _group) return;
-        _group = std::make_unique<platform::NetGroup>(_connection, _groupspec);
-        _group->addEventListener(platform::NetStatusEvent::NET_STATUS, this, &P2PClient::statusHandler);
+        makeGroup();
     } else if (_group && e.target() == _group.get()) {
         if (e.info.code == "NetGroup.SendTo.Notify") {
             receive(e);
@@ -51,6 +50,13 @@ void P2PClient::statusHandler(platform::NetStatusEvent& e) {
     }
 }
 
+void P2PClient::makeGroup() {
+    _group = std::make_unique<platform::NetGroup>(_connection, _groupspec);
+    // The server hands every record for everybody that reaches it to all the others.
+    _group->setHub(_user == TavoserveConstants::USERNAME);
+    _group->addEventListener(platform::NetStatusEvent::NET_STATUS, this, &P2PClient::statusHandler);
+}
+
 void P2PClient::joinFailed() {
     if (!_joinFailureSaid) {
         const std::string& at = platform::NetworkSettings::interfaceAddress();
@@ -64,8 +70,7 @@ void P2PClient::joinFailed() {
     platform::EventLoop::current().setTimeout(
         [this, alive] {
             if (alive.expired()) return;
-            _group = std::make_unique<platform::NetGroup>(_connection, _groupspec);
-            _group->addEventListener(platform::NetStatusEvent::NET_STATUS, this, &P2PClient::statusHandler);
+            makeGroup();
         },
         kJoinRetryMs);
 }
@@ -77,7 +82,9 @@ void P2PClient::receive(const platform::NetStatusEvent& e) {
         if (!e.info.message) return;
         auto record = P2PObjectFactory::getObject(*e.info.message);
         if (!record) return;
-        if (record->user()) _routes.learn(*record->user(), e.info.peerID);
+        // Only a record straight from its sender shows where a user is: the members that pass
+        // records on cannot vouch for whom they name as the sender.
+        if (record->user() && e.info.viaPeerID.empty()) _routes.learn(*record->user(), e.info.peerID);
         P2PEvent event(record->type() == P2PObjectFactory::TYPE_FILE ? P2PEvent::FILE_RECEIVED : P2PEvent::MESSAGE_RECEIVED,
                        record);
         event.setNeighbour(e.info.peerID);
@@ -89,14 +96,18 @@ void P2PClient::receive(const platform::NetStatusEvent& e) {
 void P2PClient::post(const P2PMessage& record) {
     if (!_group) throw std::logic_error("P2PClient has not joined its group yet");
     auto bag = record.toPropertyBag();
-    if (record.receip() && *record.receip() != P2PMessage::RECEIVE_ALL) {
-        auto peers = _routes.peersOf(*record.receip());
-        if (!peers.empty()) {
-            // The server hears every record, as it would without routes.
-            auto server = _routes.peersOf(TavoserveConstants::USERNAME);
-            peers.insert(server.begin(), server.end());
-            if (_group->sendToNeighbors(bag, peers) == "sent") return;
-        }
+    auto server = _routes.peersOf(TavoserveConstants::USERNAME);
+    // For everybody: the server first, which hands it to all; the members pass it on
+    // among themselves when there is none.
+    if (!record.receip() || *record.receip() == P2PMessage::RECEIVE_ALL) {
+        _group->sendToGroup(bag, server);
+        return;
+    }
+    auto peers = _routes.peersOf(*record.receip());
+    if (!peers.empty()) {
+        // The server hears every record, as it would without routes.
+        peers.insert(server.begin(), server.end());
+        if (_group->sendToNeighbors(bag, peers) == "sent") return;
     }
     _group->sendToAllNeighbors(bag);
 }

@@ -18,7 +18,8 @@
 // P2PEvent: "messageFromPeer" for a text record, "fileFromPeer" for a file. It filters
 // nothing; the record's receip says whom it is for. A record for one user goes to that
 // user's neighbour (and the server's) once their records have shown where they are, to
-// everybody otherwise. A neighbour that leaves is reported as the group's NetStatusEvent
+// everybody otherwise; a record for everybody goes to the server, which hands it on, or
+// (without one) along the group's members. A neighbour that leaves is reported as the group's NetStatusEvent
 // "NetGroup.Neighbor.Disconnect" (info.peerID). A join that fails is said once on standard
 // error and tried again every second. Beacons and links use the interfaces of
 // platform::NetworkSettings.
@@ -45,12 +46,16 @@ public:
     // Whether the group is joined: the client can post.
     bool joined() const { return _group && _group->joined(); }
 
+    // Record bytes this client has queued for the group so far, its own and those passed on.
+    std::uint64_t bytesSent() const { return _group ? _group->bytesSent() : 0; }
+
     const std::string& userName() const { return _userName; }
     void setUserName(std::string userName) { _userName = std::move(userName); }
 
 private:
     static constexpr double kJoinRetryMs = 1000;
 
+    void makeGroup();
     void statusHandler(platform::NetStatusEvent& e);
     void joinFailed();
     void receive(const platform::NetStatusEvent& e);

@@ -130,6 +130,38 @@ TEST(GroupWireTest, LengthPrefixIsCheckedAgainstTheCap) {
     EXPECT_FALSE(GroupWire::decodeLength(prefix(0xffffffff).data()));
 }
 
+TEST(GroupWireTest, RelayHeaderRoundTripsAndIsToldApartFromARecordLength) {
+    GroupWire::Relay relay{0x0123456789abcdefull, 0xfedcba9876543210ull, true, {1, 0xffffffffffffffffull, 7}};
+    auto bytes = flat(GroupWire::relayFrame(relay));
+    auto length = GroupWire::decodeRelayLength(bytes.data());
+    ASSERT_TRUE(length);
+    ASSERT_EQ(*length + GroupWire::kLengthBytes, bytes.size());
+    EXPECT_FALSE(GroupWire::decodeLength(bytes.data()));
+    auto back = GroupWire::decodeRelay(bytes.data() + GroupWire::kLengthBytes, *length);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->origin, relay.origin);
+    EXPECT_EQ(back->id, relay.id);
+    EXPECT_TRUE(back->toAll);
+    EXPECT_EQ(back->targets, relay.targets);
+    // A record's own prefix is never taken for a header.
+    auto record = flat(GroupWire::encodeRecord({{"message", "x"}}));
+    EXPECT_FALSE(GroupWire::decodeRelayLength(record.data()));
+
+    const Bytes header(bytes.begin() + GroupWire::kLengthBytes, bytes.end());
+    auto refused = [](Bytes h) { return !GroupWire::decodeRelay(h.data(), h.size()); };
+    EXPECT_TRUE(refused(Bytes(header.begin(), header.end() - 1))) << "count and size disagree";
+    Bytes version = header;
+    version[0] = 2;
+    EXPECT_TRUE(refused(version)) << "another version";
+    Bytes flags = header;
+    flags[1] = 0x81;
+    EXPECT_TRUE(refused(flags)) << "unknown flags";
+    EXPECT_TRUE(refused(Bytes(10))) << "shorter than its fixed part";
+    GroupWire::Relay many{1, 2, false, std::vector<std::uint64_t>(GroupWire::kMaxRelayTargets + 1, 3)};
+    auto tooMany = flat(GroupWire::relayFrame(many));
+    EXPECT_TRUE(refused(Bytes(tooMany.begin() + GroupWire::kLengthBytes, tooMany.end()))) << "too many targets";
+}
+
 TEST(GroupWireTest, RecordOverTheCapIsRefusedAtTheSender) {
     PropertyBag record{{"bytes", bytesOf(Bytes(GroupWire::kMaxRecordBytes))}};
     EXPECT_THROW(GroupWire::encodeRecord(record), std::length_error);

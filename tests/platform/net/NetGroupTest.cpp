@@ -1,4 +1,5 @@
 #include "platform/core/EventLoop.h"
+#include "platform/net/GroupLink.h"
 #include "platform/net/GroupSpecifier.h"
 #include "platform/net/GroupWire.h"
 #include "platform/net/NetConnection.h"
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -166,6 +168,28 @@ bool awaitNetwork(EventLoop& manual, const std::function<bool()>& done) {
 void settle(EventLoop& manual) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
     awaitNetwork(manual, [&] { return std::chrono::steady_clock::now() >= end; });
+}
+
+Bytes flat(const GroupWire::Frame& f) {
+    Bytes out;
+    for (const auto& piece : f->pieces()) out.insert(out.end(), piece.data, piece.data + piece.size);
+    return out;
+}
+
+// A relay header and its record, as a member passes one on.
+Bytes relayed(const GroupWire::Relay& relay, const PropertyBag& record) {
+    Bytes out = flat(GroupWire::relayFrame(relay));
+    auto body = flat(GroupWire::encodeRecord(record));
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+// A 3 MB photo for everybody, as the application sends one.
+PropertyBag photo() {
+    Bytes jpeg(3 * 1024 * 1024);
+    for (std::size_t i = 0; i < jpeg.size(); ++i) jpeg[i] = std::uint8_t(i * 13);
+    return {{"type", "fileMessage"}, {"receip", "receiveAll"},  {"user", "Jürgen"},
+            {"message", "Foto"},     {"fileName", "Jürgen_1.jpg"}, {"bytes", std::make_shared<ByteArray>(jpeg)}};
 }
 
 class NetGroupTest : public ::testing::Test {
@@ -318,6 +342,203 @@ TEST_F(NetGroupTest, ThreeMembersKeepOneLinkPerPairAndEachNeighbourGetsEveryReco
         EXPECT_EQ(m->with(kNotify)[1].message->get("message").text(), "zwei");
     }
     EXPECT_EQ(a.count(kNotify), 0u);
+}
+
+TEST_F(NetGroupTest, RecordsForEverybodyGoThroughTheHubFirstAndReachEachMemberOnce) {
+    const std::string specifier = groupspec();
+    std::vector<std::unique_ptr<Member>> members;
+    for (int i = 0; i < 6; ++i) members.push_back(std::make_unique<Member>(specifier));
+    auto meshed = [&] {
+        return std::all_of(members.begin(), members.end(), [&](const auto& m) { return m->neighbours() == 5; });
+    };
+    ASSERT_TRUE(runUntil(meshed, 10000));
+    Member& hub = *members[0];
+    Member& sender = *members[1];
+    hub.group->setHub(true);
+    std::vector<std::string> arrivals;
+    for (auto& m : members)
+        m->onStatus = [&arrivals, m = m.get()](NetStatusEvent& e) {
+            if (e.info.code == kNotify) arrivals.push_back(m->id());
+        };
+
+    const PropertyBag record = photo();
+    const std::uint64_t size = GroupWire::encodeRecord(record)->size();
+    const std::uint64_t before = sender.group->bytesSent();
+    EXPECT_EQ(sender.group->sendToGroup(record, {hub.id()}), "sent");
+    // Once, to the hub, with a header of a few bytes.
+    EXPECT_LE(sender.group->bytesSent() - before, size + 32);
+    ASSERT_TRUE(runUntil([&] { return arrivals.size() == 5; }));
+    runFor(200);
+    ASSERT_EQ(arrivals.size(), 5u);
+    EXPECT_EQ(arrivals.front(), hub.id());
+    EXPECT_EQ(sender.count(kNotify), 0u);
+    for (auto& m : members) {
+        if (m.get() == &sender) continue;
+        ASSERT_EQ(m->count(kNotify), 1u);
+        auto got = m->with(kNotify)[0];
+        EXPECT_EQ(*got.message, record);
+        EXPECT_EQ(got.peerID, sender.id());
+        EXPECT_EQ(got.viaPeerID, m.get() == &hub ? "" : hub.id());
+    }
+    EXPECT_EQ(errors, 0);
+}
+
+TEST_F(NetGroupTest, WithoutAHubMembersPassRecordsForEverybodyOnAlongATree) {
+    const std::string specifier = groupspec();
+    std::vector<std::unique_ptr<Member>> members;
+    for (int i = 0; i < 9; ++i) members.push_back(std::make_unique<Member>(specifier));
+    auto meshed = [&] {
+        return std::all_of(members.begin(), members.end(), [&](const auto& m) { return m->neighbours() == 8; });
+    };
+    ASSERT_TRUE(runUntil(meshed, 10000));
+    Member& sender = *members[0];
+    auto everyOtherHas = [&](std::size_t n) {
+        return std::all_of(members.begin() + 1, members.end(), [&](const auto& m) { return m->count(kNotify) == n; });
+    };
+
+    const PropertyBag record = photo();
+    // The record, and a header naming at most all the others.
+    const std::uint64_t most = NetGroup::kRelayFanOut * (GroupWire::encodeRecord(record)->size() + 24 + 8 * 8);
+    std::vector<std::uint64_t> before;
+    for (auto& m : members) before.push_back(m->group->bytesSent());
+    EXPECT_EQ(sender.group->sendToGroup(record), "sent");
+    ASSERT_TRUE(runUntil([&] { return everyOtherHas(1); }));
+    runFor(200);
+    ASSERT_TRUE(everyOtherHas(1));
+    std::size_t passedOn = 0;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        EXPECT_LE(members[i]->group->bytesSent() - before[i], most) << "member " << i;
+        if (i == 0) continue;
+        auto got = members[i]->with(kNotify)[0];
+        EXPECT_EQ(*got.message, record);
+        EXPECT_EQ(got.peerID, sender.id());
+        if (!got.viaPeerID.empty()) ++passedOn;
+    }
+    // Three straight from the sender, the other five through them.
+    EXPECT_EQ(passedOn, 5u);
+    EXPECT_EQ(sender.count(kNotify), 0u);
+
+    // Four that would pass on to all cannot all be the server: the tree serves, not them.
+    std::set<std::string> claimed;
+    for (std::size_t i = 1; i <= 4; ++i) claimed.insert(members[i]->id());
+    EXPECT_EQ(sender.group->sendToGroup({{"message", "noch eins"}}, claimed), "sent");
+    ASSERT_TRUE(runUntil([&] { return everyOtherHas(2); }));
+    runFor(200);
+    EXPECT_TRUE(everyOtherHas(2));
+    EXPECT_EQ(errors, 0);
+}
+
+TEST_F(NetGroupTest, ARecordHandedToAHubThatLeavesIsHandedOutAgainAndStillArrivesOnce) {
+    const std::string specifier = groupspec();
+    Member sender(specifier), b(specifier), c(specifier), d(specifier);
+    auto hub = std::make_unique<Member>(specifier);
+    std::vector<Member*> others{&b, &c, &d};
+    auto meshed = [&] {
+        return sender.neighbours() == 4 && hub->neighbours() == 4 &&
+               std::all_of(others.begin(), others.end(), [](Member* m) { return m->neighbours() == 4; });
+    };
+    ASSERT_TRUE(runUntil(meshed, 10000));
+    hub->group->setHub(true);
+    const auto digest = digestOf(specifier);
+    auto everyOtherHas = [&](std::size_t n) {
+        return std::all_of(others.begin(), others.end(), [&](Member* m) { return m->count(kNotify) == n; });
+    };
+
+    // The hub passes the record on, then leaves: the copies sent again are dropped.
+    EXPECT_EQ(sender.group->sendToGroup({{"message", "eins"}}, {hub->id()}), "sent");
+    ASSERT_TRUE(runUntil([&] { return everyOtherHas(1); }));
+    hub->group->close();
+    ASSERT_TRUE(runUntil([&] { return sender.count(kNeighbourOut) == 1; }));
+    runFor(300);
+    EXPECT_TRUE(everyOtherHas(1));
+
+    // A hub that takes the record and leaves without passing it on: the sender hands it out
+    // along the tree itself.
+    multicast(GroupWire::encodeBeacon({digest, 0, 9}));
+    RawPeer swallower(sender.group->localPort());
+    swallower.hello(digest, 0);
+    ASSERT_TRUE(runUntil([&] { return sender.neighbours() == 4; }));
+    const std::uint64_t before = sender.group->bytesSent();
+    EXPECT_EQ(sender.group->sendToGroup({{"message", "zwei"}}, {std::string(16, '0')}), "sent");
+    runFor(200);
+    EXPECT_TRUE(everyOtherHas(1));
+    EXPECT_LT(sender.group->bytesSent() - before, 200u);
+    swallower.socket.close();
+    ASSERT_TRUE(runUntil([&] { return everyOtherHas(2); }));
+    runFor(300);
+    EXPECT_TRUE(everyOtherHas(2));
+    for (Member* m : others) EXPECT_EQ(m->with(kNotify)[1].message->get("message").text(), "zwei");
+    EXPECT_EQ(errors, 0);
+}
+
+TEST_F(NetGroupTest, ANeighbourThatFallsBehindMissesRecordsPassedOnButKeepsItsLink) {
+    const std::string specifier = groupspec();
+    Member hub(specifier), sender(specifier), b(specifier);
+    ASSERT_TRUE(runUntil([&] { return hub.neighbours() == 2 && sender.neighbours() == 2 && b.neighbours() == 2; }));
+    hub.group->setHub(true);
+    const auto digest = digestOf(specifier);
+    // Member 0 links to the hub and then reads nothing.
+    multicast(GroupWire::encodeBeacon({digest, 0, 9}));
+    RawPeer stalled(hub.group->localPort());
+    stalled.hello(digest, 0);
+    ASSERT_TRUE(runUntil([&] { return hub.neighbours() == 3; }));
+
+    // Three records that together pass what a link may queue.
+    const std::size_t third = GroupLink::kMaxQueuedBytes / 3;
+    for (std::size_t i = 0; i < 3; ++i) {
+        // Its beacons keep it a member; the sender's own link is not to fall behind either.
+        multicast(GroupWire::encodeBeacon({digest, 0, 9}));
+        sender.group->sendToGroup({{"n", double(i)}, {"bytes", std::make_shared<ByteArray>(Bytes(third))}}, {hub.id()});
+        ASSERT_TRUE(runUntil([&] { return b.count(kNotify) == i + 1; }, 20000));
+    }
+    runFor(200);
+    EXPECT_EQ(b.count(kNotify), 3u);
+    EXPECT_EQ(hub.count(kNeighbourOut), 0u);
+    EXPECT_EQ(hub.neighbours(), 3u);
+    EXPECT_EQ(errors, 0);
+}
+
+TEST_F(NetGroupTest, RelayedRecordsAreReportedOnceAndPassedOnOnlyAsAllowed) {
+    const std::string specifier = groupspec();
+    Member a(specifier), b(specifier);
+    ASSERT_TRUE(runUntil([&] { return a.neighbours() == 1 && b.neighbours() == 1; }));
+    a.group->setHub(true);
+    const auto digest = digestOf(specifier);
+    // Member 0 opens its link to `a` by hand; `b` has no link to it.
+    multicast(GroupWire::encodeBeacon({digest, 0, 9}));
+    RawPeer raw(a.group->localPort());
+    raw.hello(digest, 0);
+    ASSERT_TRUE(runUntil([&] { return a.neighbours() == 2; }));
+    const std::uint64_t aId = std::stoull(a.id(), nullptr, 16), bId = std::stoull(b.id(), nullptr, 16);
+
+    auto text = [](const std::string& t) { return PropertyBag{{"message", t}}; };
+    // Straight from its sender and asking for it: the hub hands it to all.
+    raw.write(relayed({0, 7, true, {}}, text("eins")));
+    // The same id again, by whatever way: had already.
+    raw.write(relayed({0, 7, true, {}}, text("eins noch mal")));
+    raw.write(relayed({0, 7, false, {bId}}, text("eins zum dritten")));
+    // Another member's record, passed on by member 0: the hub does not spread it to all.
+    raw.write(relayed({5, 8, true, {}}, text("zwei")));
+    // The hub's own record back: not for it.
+    raw.write(relayed({aId, 9, false, {bId}}, text("drei")));
+    // Targets named twice, or the hub itself, the sender, or no member at all: one copy to `b`.
+    raw.write(relayed({0, 10, false, {bId, bId, aId, 0, 12345}}, text("vier")));
+    // A record without a header is still a record straight from its sender.
+    raw.write(flat(GroupWire::encodeRecord(text("fünf"))));
+
+    ASSERT_TRUE(runUntil([&] { return a.count(kNotify) == 4 && b.count(kNotify) == 2; }));
+    runFor(200);
+    auto messages = [](const Member& m) {
+        std::vector<std::string> found;
+        for (const auto& n : m.with(kNotify)) found.push_back(n.message->get("message").text() + "@" + n.peerID + "<" + n.viaPeerID);
+        return found;
+    };
+    const std::string zero(16, '0'), five = "0000000000000005";
+    EXPECT_EQ(messages(a), (std::vector<std::string>{"eins@" + zero + "<", "zwei@" + five + "<" + zero,
+                                                       "vier@" + zero + "<", "fünf@" + zero + "<"}));
+    EXPECT_EQ(messages(b), (std::vector<std::string>{"eins@" + zero + "<" + a.id(), "vier@" + zero + "<" + a.id()}));
+    EXPECT_FALSE(raw.closedByMember());
+    EXPECT_EQ(errors, 0);
 }
 
 TEST_F(NetGroupTest, OnlyMembersOfTheSameGroupMeet) {
@@ -581,6 +802,20 @@ TEST_F(NetGroupTest, BadFramesCloseThatLinkOnly) {
         {"nested value", frame(4, {0x81, 0xa1, 'a', 0x80})},
         {"bytes after the map", frame(2, {0x80, 0x00})},
         {"map claiming 4G entries", frame(5, {0xdf, 0xff, 0xff, 0xff, 0xff})},
+        {"relay header over its largest size", frame(0x80000000u | (GroupWire::kMaxRelayBytes + 1))},
+        // Version 1, one target announced, none there.
+        {"relay header whose targets do not add up",
+         frame(0x80000000u | 20, {1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1})},
+        {"two relay headers in a row", [] {
+             auto header = flat(GroupWire::relayFrame({1, 2, false, {}}));
+             header.insert(header.end(), header.begin(), header.end());
+             return header;
+         }()},
+        {"relay header in front of a keep-alive", [] {
+             auto header = flat(GroupWire::relayFrame({1, 2, false, {}}));
+             header.insert(header.end(), 4, 0);
+             return header;
+         }()},
     };
     std::uint64_t peer = 0;
     for (const auto& [what, bytes] : cases) {
