@@ -95,6 +95,7 @@ private:
     bool dropMember(std::uint64_t id);
     bool report(const std::string& code, const std::string& level, std::optional<PropertyBag> message = std::nullopt,
                 std::optional<std::uint64_t> peer = std::nullopt);
+    bool dispatchStatus(NetStatusEvent& e);
 
     void linkIdentified(GroupLink& link) override;
     void linkRecord(GroupLink& link, PropertyBag record) override;
@@ -107,6 +108,11 @@ private:
     std::vector<std::shared_ptr<GroupBeacon>> beacons_;
     std::map<std::uint64_t, Member> members_;
     std::vector<Pending> pending_;
+    // One event for every record received while none is being handled, so its texts are
+    // not made anew per record; shared, so it outlives a listener that destroys the group.
+    std::shared_ptr<NetStatusEvent> recordEvent_;
+    std::uint64_t recordEventPeer_ = 0;
+    bool recordEventBusy_ = false;
     EventLoop::TaskId tick_ = 0;
     EventLoop::TaskId answer_ = 0;
     double nextBeacon_ = 0;
