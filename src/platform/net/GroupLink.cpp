@@ -16,7 +16,7 @@ constexpr std::size_t kMaxWriteBytes = std::size_t(4) << 20;
 constexpr std::size_t kMaxWritePieces = 256;
 // Frames of one piece up to this size are copied into batches of kBatchBytes (a larger
 // frame starts one of its own). Written batches are kept for reuse, up to kSpareBatches
-// for all links: a burst then writes into memory that is already there.
+// for all links of a thread: a burst then writes into memory that is already there.
 constexpr std::size_t kBatchFrameBytes = std::size_t(64) << 10;
 constexpr std::size_t kBatchBytes = std::size_t(64) << 10;
 constexpr std::size_t kSpareBatches = 32;
@@ -26,7 +26,7 @@ constexpr std::size_t kMaxStepsPerTurn = 128;
 // The links holding unfinished large bodies, and those bodies' bytes; one thread only.
 std::vector<GroupLink*> g_charged;
 std::size_t g_arriving = 0;
-std::vector<std::vector<std::uint8_t>> g_spareBatches;
+thread_local std::vector<std::vector<std::uint8_t>> g_spareBatches;
 
 std::vector<std::uint8_t> newBatch() {
     if (g_spareBatches.empty()) {
