@@ -139,8 +139,9 @@ double tcpRun(EventLoop& loop, TcpPair& tcp, const Load& load) {
 // time over the group's best. On a shared machine any single run may lose whole scheduler
 // ticks to other processes, on either side; a pair that is itself slow (stalled
 // acknowledgements, a small window) is slow in every round and so still shows. Reported:
-// the median pair, the worst pair, and for candour the worst single run. Without `fresh`,
-// the rounds of each iteration form a block on the one link pair and count as a pair.
+// the median pair, the worst pair, and for candour the median and the worst single run (the
+// older reading, in which any lost tick makes a slow "pair"). Without `fresh`, the rounds of
+// each iteration form a block on the one link pair and count as a pair.
 constexpr int kRounds = 5;
 
 void ratioToTcp(benchmark::State& state, const Load& load, bool fresh) {
@@ -182,7 +183,9 @@ void ratioToTcp(benchmark::State& state, const Load& load, bool fresh) {
     state.counters[fresh ? "pairs" : "blocks"] = double(pairs.size());
     state.counters["ratio_to_tcp"] = pairs[pairs.size() / 2];
     state.counters["worst_pair"] = pairs.front();
-    state.counters["worst_run"] = *std::min_element(runs.begin(), runs.end());
+    std::sort(runs.begin(), runs.end());
+    state.counters["median_run"] = runs[runs.size() / 2];
+    state.counters["worst_run"] = runs.front();
     state.SetBytesProcessed(std::int64_t(state.iterations() * load.count * load.size));
 }
 
