@@ -133,15 +133,24 @@ double tcpRun(EventLoop& loop, TcpPair& tcp, const Load& load) {
     return seconds(start);
 }
 
-// Throughput of a group's link as a share of a plain TCP copy's, in paired runs taken in
-// turn; `fresh` makes both pairs anew for every run, since a slow link pair stays slow.
+// Throughput of a group's link as a share of a plain TCP copy's. Each iteration takes one
+// link pair (made anew with `fresh`, since a slow link pair would stay slow) and runs
+// kRounds paired runs on it, group and copy in turn; the pair's ratio is the copy's best
+// time over the group's best. On a shared machine any single run may lose whole scheduler
+// ticks to other processes, on either side; a pair that is itself slow (stalled
+// acknowledgements, a small window) is slow in every round and so still shows. Reported:
+// the median pair, the worst pair, and for candour the median and the worst single run (the
+// older reading, in which any lost tick makes a slow "pair"). Without `fresh`, the rounds of
+// each iteration form a block on the one link pair and count as a pair.
+constexpr int kRounds = 5;
+
 void ratioToTcp(benchmark::State& state, const Load& load, bool fresh) {
     EventLoop loop(EventLoop::ClockKind::Real);
     NetworkSettings::setInterfaceAddress("127.0.0.1");
     const std::string specifier = benchGroupspec();
     std::unique_ptr<BenchMember> a, b;
     std::unique_ptr<TcpPair> tcp;
-    std::vector<double> ratios;
+    std::vector<double> pairs, runs;
     for (auto _ : state) {
         if (!a || fresh) {
             b.reset();
@@ -152,21 +161,31 @@ void ratioToTcp(benchmark::State& state, const Load& load, bool fresh) {
             tcp = std::make_unique<TcpPair>(loop.io());
         }
         try {
-            bool groupFirst = ratios.size() % 2 == 0;
-            double g = groupFirst ? groupRun(loop, *a, *b, load) : 0;
-            double t = tcpRun(loop, *tcp, load);
-            if (!groupFirst) g = groupRun(loop, *a, *b, load);
-            state.SetIterationTime(g);
-            ratios.push_back(t / g);
+            double bestGroup = 1e9, bestTcp = 1e9;
+            for (int round = 0; round < kRounds; ++round) {
+                bool groupFirst = round % 2 == 0;
+                double g = groupFirst ? groupRun(loop, *a, *b, load) : 0;
+                double t = tcpRun(loop, *tcp, load);
+                if (!groupFirst) g = groupRun(loop, *a, *b, load);
+                runs.push_back(t / g);
+                bestGroup = std::min(bestGroup, g);
+                bestTcp = std::min(bestTcp, t);
+            }
+            state.SetIterationTime(bestGroup);
+            pairs.push_back(bestTcp / bestGroup);
         } catch (const std::runtime_error& e) {
             state.SkipWithError(e.what());
             break;
         }
     }
-    if (ratios.empty()) return;
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["ratio_to_tcp"] = ratios[ratios.size() / 2];
-    state.counters["worst_ratio"] = ratios.front();
+    if (pairs.empty()) return;
+    std::sort(pairs.begin(), pairs.end());
+    state.counters[fresh ? "pairs" : "blocks"] = double(pairs.size());
+    state.counters["ratio_to_tcp"] = pairs[pairs.size() / 2];
+    state.counters["worst_pair"] = pairs.front();
+    std::sort(runs.begin(), runs.end());
+    state.counters["median_run"] = runs[runs.size() / 2];
+    state.counters["worst_run"] = runs.front();
     state.SetBytesProcessed(std::int64_t(state.iterations() * load.count * load.size));
 }
 
@@ -196,10 +215,11 @@ void BM_NewMemberBecomesNeighbour(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Record10MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
-BENCHMARK(BM_Record1KiB)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
-BENCHMARK(BM_Burst1000x1KiBOnFreshLinks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
-BENCHMARK(BM_Burst1000x64B)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+// Iterations are link pairs (or blocks of rounds on one pair), kRounds paired runs each.
+BENCHMARK(BM_Record10MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Record1KiB)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(400);
+BENCHMARK(BM_Burst1000x1KiBOnFreshLinks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_Burst1000x64B)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_NewMemberBecomesNeighbour)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 BENCHMARK_MAIN();

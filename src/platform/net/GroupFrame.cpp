@@ -1,19 +1,14 @@
 #include "platform/net/GroupFrame.h"
 
-#include <algorithm>
+#include <stdexcept>
 
 namespace platform {
 
-void GroupFrame::append(const std::uint8_t* data, std::size_t n) {
-    if (n == 0) return;
-    if (pieces_.empty() || pieces_.back().data) pieces_.push_back({nullptr, 0});
-    own_.insert(own_.end(), data, data + n);
-    pieces_.back().size += n;
-    size_ += n;
-}
+void GroupFrame::overflow() { throw std::logic_error("frame built beyond its room"); }
 
 void GroupFrame::overwrite(std::size_t at, const std::uint8_t* data, std::size_t n) {
-    std::copy(data, data + n, own_.begin() + long(at));
+    if (at > used_ || n > used_ - at) throw std::logic_error("frame overwritten beyond its parts");
+    std::memcpy(own_.get() + at, data, n);
 }
 
 void GroupFrame::reference(const ByteArrayPtr& bytes) {
@@ -28,7 +23,7 @@ void GroupFrame::finish() {
     std::size_t offset = 0;
     for (auto& piece : pieces_)
         if (!piece.data) {
-            piece.data = own_.data() + offset;
+            piece.data = own_.get() + offset;
             offset += piece.size;
         }
 }

@@ -17,12 +17,36 @@ constexpr std::size_t kReadChunk = std::size_t(1) << 20;
 // One gathered write takes at most this much of the queue (a larger frame goes alone).
 constexpr std::size_t kMaxWriteBytes = std::size_t(4) << 20;
 constexpr std::size_t kMaxWritePieces = 256;
+// Frames of one piece up to this size are copied into batches of kBatchBytes (a larger
+// frame starts one of its own). Written batches are kept for reuse, up to kSpareBatches
+// for all links of a thread: a burst then writes into memory that is already there.
+constexpr std::size_t kBatchFrameBytes = std::size_t(64) << 10;
+constexpr std::size_t kBatchBytes = std::size_t(64) << 10;
+constexpr std::size_t kSpareBatches = 32;
 // Hellos, prefixes and records handled per turn of the loop.
 constexpr std::size_t kMaxStepsPerTurn = 128;
 
 // The links holding unfinished large bodies, and those bodies' bytes; one thread only.
 std::vector<GroupLink*> g_charged;
 std::size_t g_arriving = 0;
+thread_local std::vector<std::vector<std::uint8_t>> g_spareBatches;
+
+std::vector<std::uint8_t> newBatch() {
+    if (g_spareBatches.empty()) {
+        std::vector<std::uint8_t> batch;
+        batch.reserve(kBatchBytes);
+        return batch;
+    }
+    auto batch = std::move(g_spareBatches.back());
+    g_spareBatches.pop_back();
+    return batch;
+}
+
+void keepBatch(std::vector<std::uint8_t>& batch) {
+    if (batch.capacity() != kBatchBytes || g_spareBatches.size() == kSpareBatches) return;
+    batch.clear();
+    g_spareBatches.push_back(std::move(batch));
+}
 }  // namespace
 
 GroupLink::GroupLink(asio::ip::tcp::socket socket, Owner& owner, GroupWire::Hello self,
@@ -291,7 +315,18 @@ void GroupLink::send(GroupWire::Frame frame) {
     }
     queuedBytes_ += frame->size();
     sentAt_ = EventLoop::current().now();
-    queue_.push_back(std::move(frame));
+    const auto& pieces = frame->pieces();
+    if (pieces.size() == 1 && frame->size() <= kBatchFrameBytes) {
+        // Behind the last batch, unless that one is in the write under way or full.
+        if (queue_.size() <= writing_ || queue_.back().frame ||
+            queue_.back().batch.size() + frame->size() > kBatchBytes) {
+            queue_.push_back({nullptr, newBatch()});
+        }
+        auto& batch = queue_.back().batch;
+        batch.insert(batch.end(), pieces.front().data, pieces.front().data + pieces.front().size);
+    } else {
+        queue_.push_back({std::move(frame), {}});
+    }
     if (writing_ == 0) write();
 }
 
@@ -307,19 +342,23 @@ void GroupLink::write() {
     gather_.clear();
     std::size_t bytes = 0;
     writing_ = 0;
-    for (const auto& frame : queue_) {
-        if (writing_ > 0 && (bytes + frame->size() > kMaxWriteBytes ||
-                             gather_.size() + frame->pieces().size() > kMaxWritePieces))
-            break;
-        for (const auto& piece : frame->pieces()) gather_.emplace_back(piece.data, piece.size);
-        bytes += frame->size();
+    for (const auto& out : queue_) {
+        const std::size_t size = out.frame ? out.frame->size() : out.batch.size();
+        const std::size_t pieces = out.frame ? out.frame->pieces().size() : 1;
+        if (writing_ > 0 && (bytes + size > kMaxWriteBytes || gather_.size() + pieces > kMaxWritePieces)) break;
+        if (out.frame)
+            for (const auto& piece : out.frame->pieces()) gather_.emplace_back(piece.data, piece.size);
+        else
+            gather_.emplace_back(out.batch.data(), out.batch.size());
+        bytes += size;
         ++writing_;
     }
-    asio::async_write(socket_, gather_, [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
+    asio::async_write(socket_, gather_, [self = shared_from_this()](const asio::error_code& ec, std::size_t written) {
         if (!self->owner_) return;
         if (ec) return self->fail();
+        self->queuedBytes_ -= written;
         for (; self->writing_ > 0; --self->writing_) {
-            self->queuedBytes_ -= self->queue_.front()->size();
+            keepBatch(self->queue_.front().batch);
             self->queue_.pop_front();
         }
         if (!self->queue_.empty()) self->write();

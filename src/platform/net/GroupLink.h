@@ -123,9 +123,16 @@ private:
     std::unique_ptr<GroupBody> large_;
     std::size_t charged_ = 0;
 
-    std::deque<GroupWire::Frame> queue_;
+    // What waits to be written: a large frame as it is (its byte values are not copied), or
+    // small frames copied one after the other into a batch of the link's own, so a burst of
+    // records goes out in few long pieces and each frame is freed as soon as it is queued.
+    struct Out {
+        GroupWire::Frame frame;  // null for a batch
+        std::vector<std::uint8_t> batch;
+    };
+    std::deque<Out> queue_;
     std::size_t queuedBytes_ = 0;
-    // Frames of queue_'s front in the write under way, and that write's pieces.
+    // Entries of queue_'s front in the write under way, and that write's pieces.
     std::size_t writing_ = 0;
     std::vector<asio::const_buffer> gather_;
 };

@@ -96,12 +96,11 @@ void packRecord(Stream& stream, const PropertyBag& record) {
     }
 }
 
-std::optional<PropertyValue::Date> readTimestamp(const msgpack::object_ext& ext) {
-    if (ext.type() != kTimestampExt) return std::nullopt;
-    auto p = reinterpret_cast<const std::uint8_t*>(ext.data());
+std::optional<PropertyValue::Date> readTimestamp(std::int8_t type, const std::uint8_t* p, std::size_t size) {
+    if (type != kTimestampExt) return std::nullopt;
     std::int64_t sec = 0;
     std::uint64_t nsec = 0;
-    switch (ext.size) {
+    switch (size) {
         case 4:
             sec = std::int64_t(getBig(p, 4));
             break;
@@ -126,36 +125,157 @@ std::optional<PropertyValue::Date> readTimestamp(const msgpack::object_ext& ext)
     return PropertyValue::Date{static_cast<std::int64_t>(ms)};
 }
 
-std::optional<PropertyValue> readValue(const msgpack::object& o) {
-    switch (o.type) {
-        case msgpack::type::NIL:
-            return PropertyValue();
-        case msgpack::type::BOOLEAN:
-            return PropertyValue(o.via.boolean);
-        case msgpack::type::POSITIVE_INTEGER:
-            return PropertyValue(double(o.via.u64));
-        case msgpack::type::NEGATIVE_INTEGER:
-            return PropertyValue(double(o.via.i64));
-        case msgpack::type::FLOAT32:
-        case msgpack::type::FLOAT64:
-            return PropertyValue(o.via.f64);
-        case msgpack::type::STR:
-            return PropertyValue(std::string(o.via.str.ptr, o.via.str.size));
-        case msgpack::type::BIN: {
-            auto p = reinterpret_cast<const std::uint8_t*>(o.via.bin.ptr);
-            return PropertyValue(std::make_shared<ByteArray>(std::vector<std::uint8_t>(p, p + o.via.bin.size)));
-        }
-        case msgpack::type::EXT:
-            if (auto d = readTimestamp(o.via.ext)) return PropertyValue(*d);
-            return std::nullopt;
-        default:
-            return std::nullopt;
-    }
-}
+// Reads a body as one flat map of text names to values, straight from its bytes: a
+// record is decoded in one pass with no tree of objects in between.
+class RecordReader {
+public:
+    RecordReader(const std::uint8_t* data, std::size_t size) : at_(data), end_(data + size) {}
 
-// Strings, bytes and extensions point into the received body instead of being copied
-// into the unpacker's zone; the body outlives the decoded object.
-bool referenceBody(msgpack::type::object_type, std::size_t, void*) { return true; }
+    std::optional<PropertyBag> record() {
+        std::uint64_t entries = 0;
+        if (!mapHeader(entries) || entries > kMaxProperties) return std::nullopt;
+        PropertyBag record;
+        for (std::uint64_t i = 0; i < entries; ++i) {
+            const std::uint8_t* name = nullptr;
+            std::size_t nameSize = 0;
+            if (!text(name, nameSize)) return std::nullopt;
+            auto value = this->value();
+            if (!value) return std::nullopt;
+            record.set(std::string(reinterpret_cast<const char*>(name), nameSize), std::move(*value));
+        }
+        if (at_ != end_) return std::nullopt;
+        return record;
+    }
+
+private:
+    bool take(std::size_t n, const std::uint8_t*& bytes) {
+        if (std::size_t(end_ - at_) < n) return false;
+        bytes = at_;
+        at_ += n;
+        return true;
+    }
+    bool number(int bytes, std::uint64_t& v) {
+        const std::uint8_t* p = nullptr;
+        if (!take(std::size_t(bytes), p)) return false;
+        v = getBig(p, bytes);
+        return true;
+    }
+    bool mapHeader(std::uint64_t& entries) {
+        const std::uint8_t* c = nullptr;
+        if (!take(1, c)) return false;
+        if (*c >= 0x80 && *c <= 0x8f) {
+            entries = *c & 0x0f;
+            return true;
+        }
+        if (*c == 0xde) return number(2, entries);
+        if (*c == 0xdf) return number(4, entries);
+        return false;
+    }
+    bool text(const std::uint8_t*& p, std::size_t& n) {
+        const std::uint8_t* c = nullptr;
+        if (!take(1, c)) return false;
+        std::uint64_t size = 0;
+        if (*c >= 0xa0 && *c <= 0xbf)
+            size = *c & 0x1f;
+        else if (*c < 0xd9 || *c > 0xdb || !number(1 << (*c - 0xd9), size))
+            return false;
+        n = std::size_t(size);
+        return take(n, p);
+    }
+
+    std::optional<PropertyValue> value() {
+        const std::uint8_t* c = nullptr;
+        if (!take(1, c)) return std::nullopt;
+        const std::uint8_t type = *c;
+        if (type <= 0x7f) return PropertyValue(double(type));
+        if (type >= 0xe0) return PropertyValue(double(std::int8_t(type)));
+        if (type >= 0xa0 && type <= 0xbf) {
+            --at_;
+            const std::uint8_t* p = nullptr;
+            std::size_t n = 0;
+            if (!text(p, n)) return std::nullopt;
+            return PropertyValue(std::string(reinterpret_cast<const char*>(p), n));
+        }
+        std::uint64_t v = 0;
+        const std::uint8_t* p = nullptr;
+        switch (type) {
+            case 0xc0:
+                return PropertyValue();
+            case 0xc2:
+                return PropertyValue(false);
+            case 0xc3:
+                return PropertyValue(true);
+            case 0xc4:
+            case 0xc5:
+            case 0xc6:
+                if (!number(1 << (type - 0xc4), v) || !take(std::size_t(v), p)) return std::nullopt;
+                return PropertyValue(std::make_shared<ByteArray>(std::vector<std::uint8_t>(p, p + v)));
+            case 0xc7:
+            case 0xc8:
+            case 0xc9:
+                if (!number(1 << (type - 0xc7), v)) return std::nullopt;
+                return extension(std::size_t(v));
+            case 0xca: {
+                if (!number(4, v)) return std::nullopt;
+                float f;
+                auto bits = std::uint32_t(v);
+                std::memcpy(&f, &bits, 4);
+                return PropertyValue(double(f));
+            }
+            case 0xcb: {
+                if (!number(8, v)) return std::nullopt;
+                double d;
+                std::memcpy(&d, &v, 8);
+                return PropertyValue(d);
+            }
+            case 0xcc:
+            case 0xcd:
+            case 0xce:
+            case 0xcf:
+                if (!number(1 << (type - 0xcc), v)) return std::nullopt;
+                return PropertyValue(double(v));
+            case 0xd0:
+            case 0xd1:
+            case 0xd2:
+            case 0xd3: {
+                const int bytes = 1 << (type - 0xd0);
+                if (!number(bytes, v)) return std::nullopt;
+                // Sign-extended from its width.
+                const int shift = 64 - 8 * bytes;
+                return PropertyValue(double(std::int64_t(v << shift) >> shift));
+            }
+            case 0xd4:
+            case 0xd5:
+            case 0xd6:
+            case 0xd7:
+            case 0xd8:
+                return extension(std::size_t(1) << (type - 0xd4));
+            case 0xd9:
+            case 0xda:
+            case 0xdb: {
+                --at_;
+                std::size_t n = 0;
+                if (!text(p, n)) return std::nullopt;
+                return PropertyValue(std::string(reinterpret_cast<const char*>(p), n));
+            }
+            default:
+                // Arrays, nested maps and the reserved byte: not a record's value.
+                return std::nullopt;
+        }
+    }
+    // Only the timestamp extension is a value here.
+    std::optional<PropertyValue> extension(std::size_t size) {
+        const std::uint8_t* type = nullptr;
+        const std::uint8_t* p = nullptr;
+        if (!take(1, type) || !take(size, p)) return std::nullopt;
+        auto date = readTimestamp(std::int8_t(*type), p, size);
+        if (!date) return std::nullopt;
+        return PropertyValue(*date);
+    }
+
+    const std::uint8_t* at_;
+    const std::uint8_t* end_;
+};
 }  // namespace
 
 GroupWire::Bytes GroupWire::encodeBeacon(const Beacon& beacon) {
@@ -204,9 +324,11 @@ std::optional<GroupWire::Hello> GroupWire::decodeHello(const std::uint8_t* data,
 GroupWire::Frame GroupWire::encodeRecord(const PropertyBag& record) {
     // One pass: each value is checked against the cap before it is written, the whole
     // body after, and the length goes in front at the end.
+    // Room for the own parts at most: per entry the name's and the value's headers (a
+    // date's 15 bytes the longest) and what of the value is copied.
     std::size_t own = kLengthBytes + 5;
     for (const auto& [name, value] : record) {
-        own += name.size() + 14;
+        own += name.size() + 20;
         if (value.isText()) own += value.text().size();
         if (value.isBytes() && value.bytes()->length() < kReferenceBytes) own += value.bytes()->length();
     }
@@ -283,33 +405,7 @@ std::optional<std::size_t> GroupWire::decodeLength(const std::uint8_t* prefix) {
 }
 
 std::optional<PropertyBag> GroupWire::decodeRecord(const std::uint8_t* data, std::size_t size) {
-    // A flat map only: no arrays, no nesting, extensions no larger than a timestamp (the
-    // extension limit counts its type byte).
-    const msgpack::unpack_limit limits(0, kMaxProperties, kMaxRecordBytes, kMaxRecordBytes, 13, 1);
-    // One zone for every record: its first chunk is kept, so a small record costs no
-    // allocation for the decoded tree.
-    static thread_local msgpack::zone zone;
-    struct Clear {
-        ~Clear() { zone.clear(); }
-    } clearAfter;
-    try {
-        std::size_t offset = 0;
-        msgpack::object o = msgpack::unpack(zone, reinterpret_cast<const char*>(data), size, offset, referenceBody,
-                                            nullptr, limits);
-        if (offset != size) return std::nullopt;
-        if (o.type != msgpack::type::MAP) return std::nullopt;
-        PropertyBag record;
-        for (std::uint32_t i = 0; i < o.via.map.size; ++i) {
-            const auto& kv = o.via.map.ptr[i];
-            if (kv.key.type != msgpack::type::STR) return std::nullopt;
-            auto value = readValue(kv.val);
-            if (!value) return std::nullopt;
-            record.set(std::string(kv.key.via.str.ptr, kv.key.via.str.size), std::move(*value));
-        }
-        return record;
-    } catch (const msgpack::unpack_error&) {
-        return std::nullopt;
-    }
+    return RecordReader(data, size).record();
 }
 
 }  // namespace platform

@@ -247,10 +247,14 @@ bool NetGroup::dropMember(std::uint64_t id) {
 
 bool NetGroup::report(const std::string& code, const std::string& level, std::optional<PropertyBag> message,
                       std::optional<std::uint64_t> peer, std::optional<std::uint64_t> via) {
-    std::weak_ptr<void> life = lifeToken();
     NetStatusEvent e(NetStatusEvent::NET_STATUS, false, false,
                      {code, level, std::move(message), peer ? peerIDText(*peer) : std::string(),
                       via ? peerIDText(*via) : std::string()});
+    return dispatchStatus(e);
+}
+
+bool NetGroup::dispatchStatus(NetStatusEvent& e) {
+    std::weak_ptr<void> life = lifeToken();
     // A throwing listener must not unwind through the network code that delivered the event.
     try {
         dispatchEvent(e);
@@ -287,7 +291,20 @@ void NetGroup::linkIdentified(GroupLink& link) {
 
 void NetGroup::linkRecord(GroupLink& link, PropertyBag record, std::optional<GroupWire::Relay> relay) {
     if (relay) return relayed(link.peer(), std::move(record), std::move(*relay));
-    report("NetGroup.SendTo.Notify", "status", std::move(record), link.peer());
+    static const std::string kNotify = "NetGroup.SendTo.Notify", kStatus = "status";
+    // A record heard while a listener still handles the last one gets an event of its own.
+    if (recordEventBusy_) return void(report(kNotify, kStatus, std::move(record), link.peer()));
+    if (!recordEvent_ || recordEventPeer_ != link.peer()) {
+        recordEvent_ = std::make_shared<NetStatusEvent>(NetStatusEvent::NET_STATUS, false, false,
+                                                        NetStatusEvent::Info{kNotify, kStatus, {}, peerIDText(link.peer()), {}});
+        recordEventPeer_ = link.peer();
+    }
+    auto event = recordEvent_;
+    event->info.message = std::move(record);
+    recordEventBusy_ = true;
+    bool alive = dispatchStatus(*event);
+    event->info.message.reset();
+    if (alive) recordEventBusy_ = false;
 }
 
 void NetGroup::relayed(std::uint64_t from, PropertyBag record, GroupWire::Relay relay) {

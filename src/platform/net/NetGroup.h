@@ -141,6 +141,7 @@ private:
     void handOverAgain(std::uint64_t lost);
     // Lets go of records handed over too long ago, or beyond the bounds.
     void forgetHandedOver();
+    bool dispatchStatus(NetStatusEvent& e);
 
     void linkIdentified(GroupLink& link) override;
     void linkRecord(GroupLink& link, PropertyBag record, std::optional<GroupWire::Relay> relay) override;
@@ -153,6 +154,11 @@ private:
     std::vector<std::shared_ptr<GroupBeacon>> beacons_;
     std::map<std::uint64_t, Member> members_;
     std::vector<Pending> pending_;
+    // One event for every record received while none is being handled, so its texts are
+    // not made anew per record; shared, so it outlives a listener that destroys the group.
+    std::shared_ptr<NetStatusEvent> recordEvent_;
+    std::uint64_t recordEventPeer_ = 0;
+    bool recordEventBusy_ = false;
     EventLoop::TaskId tick_ = 0;
     EventLoop::TaskId answer_ = 0;
     double joinedAt_ = 0;

@@ -541,6 +541,58 @@ TEST_F(NetGroupTest, RelayedRecordsAreReportedOnceAndPassedOnOnlyAsAllowed) {
     EXPECT_EQ(errors, 0);
 }
 
+TEST_F(NetGroupTest, BurstOfSmallRecordsAroundLargeOnesArrivesWholeAndInOrder) {
+    Member a(groupspec()), b(groupspec());
+    ASSERT_TRUE(runUntil([&] { return a.neighbours() == 1 && b.neighbours() == 1; }));
+    // Small records fill several batches on the link; every 100th carries bytes large enough
+    // to be sent from the record's own buffer, between the batches.
+    constexpr int kRecords = 600;
+    auto record = [](int n) {
+        std::size_t size = n % 100 == 50 ? 40000 : 1000 + std::size_t(n % 7);
+        Bytes bytes(size);
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = std::uint8_t(n + i);
+        return PropertyBag{{"n", n}, {"bytes", std::make_shared<ByteArray>(std::move(bytes))}};
+    };
+    for (int n = 0; n < kRecords; ++n) a.group->sendToAllNeighbors(record(n));
+    ASSERT_TRUE(runUntil([&] { return b.count(kNotify) == std::size_t(kRecords); }));
+    auto got = b.with(kNotify);
+    for (int n = 0; n < kRecords; ++n) ASSERT_EQ(*got[std::size_t(n)].message, record(n)) << n;
+}
+
+TEST_F(NetGroupTest, ListenerThatRunsTheLoopSeesEachRecordInItsOwnEvent) {
+    Member a(groupspec()), b(groupspec()), c(groupspec());
+    ASSERT_TRUE(runUntil([&] { return a.neighbours() == 2 && b.neighbours() == 2 && c.neighbours() == 2; }));
+    // While b's listener waits in a loop of its own over a's record, c's arrives inside it.
+    struct Seen {
+        std::string sender, peerID;
+        std::string before, after;  // the record's text as the listener starts and ends
+    };
+    std::vector<Seen> seen;
+    b.onStatus = [&](NetStatusEvent& e) {
+        if (e.info.code != kNotify) return;
+        Seen s{e.info.message->get("from").text(), e.info.peerID, e.info.message->get("text").text(), {}};
+        if (s.before == "eins") {
+            c.group->sendToAllNeighbors({{"from", "c"}, {"text", "zwei"}});
+            runUntil([&] { return b.count(kNotify) == 2; });
+        }
+        s.after = e.info.message->get("text").text();
+        seen.push_back(s);
+    };
+    a.group->sendToAllNeighbors({{"from", "a"}, {"text", "eins"}});
+    ASSERT_TRUE(runUntil([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen[0].sender, "c");
+    EXPECT_EQ(seen[0].peerID, c.id());
+    EXPECT_EQ(seen[0].after, "zwei");
+    EXPECT_EQ(seen[1].sender, "a");
+    EXPECT_EQ(seen[1].peerID, a.id());
+    EXPECT_EQ(seen[1].after, "eins");
+    // And the next record after it is told as usual.
+    a.group->sendToAllNeighbors({{"from", "a"}, {"text", "drei"}});
+    ASSERT_TRUE(runUntil([&] { return seen.size() == 3; }));
+    EXPECT_EQ(seen[2].after, "drei");
+    EXPECT_EQ(seen[2].peerID, a.id());
+}
+
 TEST_F(NetGroupTest, OnlyMembersOfTheSameGroupMeet) {
     Member a(groupspec()), otherName(groupspec("-other")), otherAddress(groupspec("", "225.225.0.2")),
         c(groupspec());
