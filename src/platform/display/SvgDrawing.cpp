@@ -83,17 +83,22 @@ void SvgDrawing::paintContent(cairo_t* cr, double alpha) const {
                  near(d.y0, std::round(d.y0));
     BilinearBlit::Shift shift;
     if (!exact && BilinearBlit::shiftOf(d, shift)) {
-        // Moved by a fraction of a pixel: the raster resampled once for that fraction, then
-        // copied on whole pixels for as long as the fraction stays.
-        if (!shifted_ || shift.wx != shiftedBy_.wx || shift.wy != shiftedBy_.wy) {
+        // Moved by a fraction of a pixel. A drawing that stays at one fraction (or moves by whole
+        // pixels) is resampled once for it and then copied; one that moves on is resampled
+        // straight onto the target, as it would use each fraction once.
+        const bool cached = shifted_ && shift.wx == shiftedBy_.wx && shift.wy == shiftedBy_.wy;
+        const bool moving = shift.wx != lastShift_.wx || shift.wy != lastShift_.wy;
+        lastShift_ = shift;
+        if (!cached && moving && BilinearBlit::paintShifted(cr, raster_, shift, alpha)) {
+            cairo_restore(cr);
+            return;
+        }
+        if (!cached) {
             shifted_ = BilinearBlit::shifted(raster_, shift, shifted_);
             shiftedBy_ = shift;
         }
         if (shifted_) {
-            cairo_identity_matrix(cr);
-            cairo_set_source_surface(cr, shifted_, shift.dx - 1, shift.dy - 1);
-            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-            cairo_paint_with_alpha(cr, alpha);
+            BilinearBlit::paintShiftedCopy(cr, raster_, shifted_, shift, alpha);
             cairo_restore(cr);
             return;
         }

@@ -38,6 +38,8 @@ private:
     // The raster resampled for the fraction of a pixel it was last moved by.
     mutable cairo_surface_t* shifted_ = nullptr;
     mutable BilinearBlit::Shift shiftedBy_{};
+    // The fraction it was painted at last: whether it moves on.
+    mutable BilinearBlit::Shift lastShift_{-1, -1, -1, -1};
     mutable cairo_surface_t* hitRaster_ = nullptr;
 };
 

@@ -30,6 +30,16 @@ public:
     // shows what `paint` would; null when no image can be made. Takes `reuse` (an earlier
     // result, or null): its memory is used again when it fits, else it is released.
     static cairo_surface_t* shifted(cairo_surface_t* image, const Shift& shift, cairo_surface_t* reuse);
+    // Paints onto `cr` (within its clip, over the target, with `alpha`) exactly what drawing
+    // shifted(image, shift) at (dx - 1, dy - 1) on whole pixels gives, without making that
+    // image: for a drawing that moves on, each fraction is used once. Returns false, having
+    // painted nothing, where `paint` would.
+    static bool paintShifted(cairo_t* cr, cairo_surface_t* image, const Shift& shift, double alpha);
+    // Draws `shiftedImage` (what shifted(image, shift) gave) at (dx - 1, dy - 1) on whole pixels
+    // through Cairo, with `alpha` and the context's operator; where `image` is opaque and the
+    // operator is OVER the pixels are copied rather than blended (the same result).
+    static void paintShiftedCopy(cairo_t* cr, cairo_surface_t* image, cairo_surface_t* shiftedImage,
+                                 const Shift& shift, double alpha);
 };
 
 }  // namespace platform
