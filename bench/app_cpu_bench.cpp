@@ -65,7 +65,8 @@ int main() {
     stage->setColor(0xFFFFFF);
     std::unique_ptr<SdlHost> host;
     try {
-        host = std::make_unique<SdlHost>(loop, *stage, SdlHost::Options{});
+        // At zoom 1 the window is 640 x 960 on any screen that holds it, as on the phone.
+        host = std::make_unique<SdlHost>(loop, *stage, SdlHost::Options{false, 1});
     } catch (const DisplayUnavailable& e) {
         std::fprintf(stderr, "app_cpu_bench: %s (run it under xvfb-run)\n", e.what());
         return 1;
