@@ -58,12 +58,28 @@ cairo_surface_t* SvgDrawing::rasterise(double sx, double sy) const {
     return s;
 }
 
+bool SvgDrawing::rasterScale(const cairo_matrix_t& m, double& sx, double& sy, cairo_matrix_t& toDevice) const {
+    sx = std::min(std::hypot(m.xx, m.yx), kMaxRasterEdge / rect_.width);
+    sy = std::min(std::hypot(m.xy, m.yy), kMaxRasterEdge / rect_.height);
+    if (!(sx > 0 && sy > 0)) return false;
+    toDevice = m;
+    cairo_matrix_translate(&toDevice, rect_.x, rect_.y);
+    cairo_matrix_scale(&toDevice, 1 / sx, 1 / sy);
+    return true;
+}
+
+bool SvgDrawing::resampledAlone(const Matrix& device) const {
+    double sx, sy;
+    cairo_matrix_t d;
+    return !rasterScale({device.a, device.b, device.c, device.d, device.tx, device.ty}, sx, sy, d) ||
+           BilinearBlit::takes(d);
+}
+
 void SvgDrawing::paintContent(cairo_t* cr, double alpha) const {
-    cairo_matrix_t m;
+    cairo_matrix_t m, d;
     cairo_get_matrix(cr, &m);
-    double sx = std::min(std::hypot(m.xx, m.yx), kMaxRasterEdge / rect_.width);
-    double sy = std::min(std::hypot(m.xy, m.yy), kMaxRasterEdge / rect_.height);
-    if (!(sx > 0 && sy > 0)) return;
+    double sx, sy;
+    if (!rasterScale(m, sx, sy, d)) return;
     if (!raster_ || std::abs(sx - rasterScaleX_) > 1e-9 || std::abs(sy - rasterScaleY_) > 1e-9) {
         if (raster_) cairo_surface_destroy(raster_);
         if (shifted_) cairo_surface_destroy(shifted_);
@@ -73,10 +89,7 @@ void SvgDrawing::paintContent(cairo_t* cr, double alpha) const {
         rasterScaleY_ = sy;
     }
     cairo_save(cr);
-    cairo_translate(cr, rect_.x, rect_.y);
-    cairo_scale(cr, 1 / sx, 1 / sy);
-    cairo_matrix_t d;
-    cairo_get_matrix(cr, &d);
+    cairo_set_matrix(cr, &d);
     // On whole device pixels at the raster's own scale the copy is exact.
     auto near = [](double v, double to) { return std::abs(v - to) < 1e-9; };
     bool exact = near(d.xx, 1) && near(d.yx, 0) && near(d.xy, 0) && near(d.yy, 1) && near(d.x0, std::round(d.x0)) &&

@@ -25,8 +25,14 @@ public:
     void paintContent(cairo_t* cr, double alpha) const override;
     // The drawn pixels count (alpha above 0 at scale 1).
     bool hitContent(double lx, double ly) const override;
+    // Whether painted through `device` every pixel is sampled on its own (so a clip of whole
+    // pixels changes none it keeps), as the bilinear blit samples.
+    bool resampledAlone(const Matrix& device) const;
 
 private:
+    // The raster's device pixels per unit under `m`, and the transform from raster pixels to
+    // device; false when the drawing shows nothing.
+    bool rasterScale(const cairo_matrix_t& m, double& sx, double& sy, cairo_matrix_t& toDevice) const;
     // The drawing rendered at sx by sy device pixels per unit, in a new surface.
     cairo_surface_t* rasterise(double sx, double sy) const;
 

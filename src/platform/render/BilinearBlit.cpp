@@ -453,13 +453,19 @@ void BilinearBlit::paintShiftedCopy(cairo_t* cr, cairo_surface_t* image, cairo_s
     cairo_restore(cr);
 }
 
+bool BilinearBlit::takes(const cairo_matrix_t& m) {
+    cairo_matrix_t inv = m;
+    if (cairo_matrix_invert(&inv) != CAIRO_STATUS_SUCCESS) return false;
+    // Cairo's good filter is bilinear only while neither axis shrinks below 3/4.
+    return std::hypot(inv.xx, inv.xy) < 1 / 0.75 && std::hypot(inv.yx, inv.yy) < 1 / 0.75;
+}
+
 bool BilinearBlit::paint(cairo_t* cr, cairo_surface_t* image, double alpha) {
     cairo_matrix_t m, inv;
     cairo_get_matrix(cr, &m);
+    if (!takes(m)) return false;
     inv = m;
-    if (cairo_matrix_invert(&inv) != CAIRO_STATUS_SUCCESS) return false;
-    // Cairo's good filter is bilinear only while neither axis shrinks below 3/4.
-    if (!(std::hypot(inv.xx, inv.xy) < 1 / 0.75 && std::hypot(inv.yx, inv.yy) < 1 / 0.75)) return false;
+    cairo_matrix_invert(&inv);
 
     Source src{};
     Target target;
@@ -476,7 +482,6 @@ bool BilinearBlit::paint(cairo_t* cr, cairo_surface_t* image, double alpha) {
     const UsedTiles* tiles = usedTiles(image, src);
     std::uint32_t* out = target.pixels;
     const std::ptrdiff_t outStride = target.stride;
-    const std::uint32_t opaqueTarget = target.opaque;
     const std::uint32_t a8 = maskAlpha(alpha);
     const cairo_rectangle_list_t* clip = target.clip;
 
@@ -489,6 +494,7 @@ bool BilinearBlit::paint(cairo_t* cr, cairo_surface_t* image, double alpha) {
                        vy = fixedPoint(inv.yy);
     const std::int64_t uInner = std::int64_t(sw - 1) * kOne, vInner = std::int64_t(sh - 1) * kOne;
 
+    std::vector<std::uint32_t> samples(std::size_t(std::max(0, target.width)));
     for (int i = 0; i < clip->num_rectangles; ++i) {
         const cairo_rectangle_t& r = clip->rectangles[i];
         const int cx1 = std::max(int(r.x), int(std::floor(x1)) - 1), cy1 = std::max(int(r.y), int(std::floor(y1)) - 1);
@@ -501,7 +507,9 @@ bool BilinearBlit::paint(cairo_t* cr, cairo_surface_t* image, double alpha) {
             if (!span(double(ur) / kOne, double(ux) / kOne, -1, sw, from, to) ||
                 !span(double(vr) / kOne, double(vx) / kOne, -1, sh, from, to))
                 continue;
-            std::uint32_t* row = out + y * outStride;
+            // The row's samples are gathered first and then composited together.
+            std::fill(samples.begin(), samples.begin() + (to - from), 0u);
+            std::uint32_t* row = samples.data() - from;
             std::int64_t u = ur + from * ux, v = vr + from * vx;
             for (int x = from; x < to; ++x, u += ux, v += vx) {
                 const std::int64_t px = u >> kFraction, py = v >> kFraction;
@@ -530,13 +538,9 @@ bool BilinearBlit::paint(cairo_t* cr, cairo_surface_t* image, double alpha) {
                     s = multiply(interpolate(tl, tr, bl, br, wx, wy),
                                  std::uint32_t((cx * cy * 255 + (std::int64_t(1) << 31)) >> 32));
                 }
-                if (a8 != 255) s = multiply(s, a8);
-                const std::uint32_t sa = s >> 24;
-                if (sa == 255)
-                    row[x] = s;
-                else if (s)
-                    row[x] = addSaturated(multiply(row[x] | opaqueTarget, 255 - sa), s);
+                row[x] = s;
             }
+            overSpan(out + y * outStride + from, samples.data(), to - from, a8, target.opaque);
         }
     }
     cairo_surface_mark_dirty(cairo_get_target(cr));

@@ -17,6 +17,9 @@ public:
     // painted nothing, where it cannot stand in for Cairo: a target that is not a 32-bit image
     // or is a group, a clip that is not whole pixels, a scale that Cairo filters otherwise.
     static bool paint(cairo_t* cr, cairo_surface_t* image, double alpha);
+    // Whether `paint` resamples through `m` (Cairo's good filter is bilinear there), given a
+    // target it can paint on.
+    static bool takes(const cairo_matrix_t& m);
 
     // Whether `m` only moves (no turn, no scale) and where to: the whole device pixels `dx`, `dy`
     // and the filter's weights `wx`, `wy` (0..127) for the fraction, as `paint` would sample.

@@ -21,6 +21,19 @@ struct FrameMark {
 };
 const cairo_user_data_key_t kFrameMark{};
 
+// Whether everything under `n` that paints into the damage paints the same pixels there with
+// the damage as its clip as without it.
+bool exactUnderClip(const DamageTracker::Node& n, const DamageRegion& damage) {
+    if (!n.shown || !n.object || !damage.touches(n.bounds)) return true;
+    const DisplayObject& d = *n.object;
+    // An offscreen image is made whole and copied on whole pixels.
+    if (PaintRules::offscreen(d)) return true;
+    if (d.scrollRect()) return false;
+    if (damage.touches(n.own) && !PaintRules::clipExact(d, n.device)) return false;
+    return std::all_of(n.children.begin(), n.children.end(),
+                       [&](const auto& c) { return exactUnderClip(*c, damage); });
+}
+
 std::uint64_t nextRendererId() {
     static std::uint64_t last = 0;
     return ++last;
@@ -71,7 +84,8 @@ void Renderer::paintTree(cairo_t* cr, const Stage& stage, FilterCache* cache, co
 
 void Renderer::paintStage(cairo_surface_t* target, const Stage& stage) {
     const int w = cairo_image_surface_get_width(target), h = cairo_image_surface_get_height(target);
-    const bool whole = !holdsLastFrame(target) || !prepareScratch(target);
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    const bool whole = !holdsLastFrame(target) || (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24);
     if (whole) tracker_.forget();
     damage_ = DamageRegion(w, h);
     tracker_.update(stage, w, h, damage_, scale_);
@@ -108,6 +122,20 @@ bool Renderer::prepareScratch(cairo_surface_t* target) {
 }
 
 void Renderer::repaintDamage(cairo_surface_t* target, const Stage& stage) {
+    if (tracker_.root() && exactUnderClip(*tracker_.root(), damage_)) {
+        // Nothing in the damage would come out otherwise under a clip: painted in place.
+        cairo_t* cr = cairo_create(target);
+        damage_.clip(cr);
+        paintTree(cr, stage, &cache_, &damage_, scale_);
+        cairo_destroy(cr);
+        return;
+    }
+    if (!prepareScratch(target)) {
+        cairo_t* cr = cairo_create(target);
+        paintTree(cr, stage, &cache_, nullptr, scale_);
+        cairo_destroy(cr);
+        return;
+    }
     cairo_t* cr = cairo_create(scratch_);
     paintTree(cr, stage, &cache_, &damage_, scale_);
     cairo_destroy(cr);
