@@ -75,6 +75,21 @@ bool SvgDrawing::resampledAlone(const Matrix& device) const {
            BilinearBlit::takes(d);
 }
 
+Rectangle SvgDrawing::opaqueArea(const Matrix& device) const {
+    double sx, sy;
+    cairo_matrix_t d;
+    if (!raster_ || !rasterScale({device.a, device.b, device.c, device.d, device.tx, device.ty}, sx, sy, d) ||
+        std::abs(sx - rasterScaleX_) > 1e-9 || std::abs(sy - rasterScaleY_) > 1e-9)
+        return {};
+    BilinearBlit::Shift shift;
+    if (!BilinearBlit::shiftOf(d, shift)) return {};
+    const cairo_rectangle_int_t a = BilinearBlit::opaqueArea(raster_);
+    if (shift.wx == 0 && shift.wy == 0) return {double(shift.dx + a.x), double(shift.dy + a.y), double(a.width), double(a.height)};
+    // Resampled, a pixel is opaque where all four pixels it takes from are.
+    if (a.width < 2 || a.height < 2) return {};
+    return {double(shift.dx + a.x), double(shift.dy + a.y), double(a.width - 1), double(a.height - 1)};
+}
+
 void SvgDrawing::paintContent(cairo_t* cr, double alpha) const {
     cairo_matrix_t m, d;
     cairo_get_matrix(cr, &m);

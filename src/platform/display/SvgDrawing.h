@@ -28,6 +28,9 @@ public:
     // Whether painted through `device` every pixel is sampled on its own (so a clip of whole
     // pixels changes none it keeps), as the bilinear blit samples.
     bool resampledAlone(const Matrix& device) const;
+    // The device pixels that painting through `device` with alpha 1 leaves opaque, as far as
+    // the raster made at the last paint tells (empty when it does not).
+    Rectangle opaqueArea(const Matrix& device) const;
 
 private:
     // The raster's device pixels per unit under `m`, and the transform from raster pixels to

@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kFraction = 16;  // bits after the point of the sample positions
 constexpr std::int64_t kOne = std::int64_t(1) << kFraction;
+constexpr int kBlock = 32;  // target pixels a side of the blocks a turned image is painted in
 
 // Pixman's bilinear interpolation (7-bit weights, truncated), two channels per 64-bit lane.
 inline std::uint32_t interpolate(std::uint32_t tl, std::uint32_t tr, std::uint32_t bl, std::uint32_t br,
@@ -270,7 +271,7 @@ void overSpan(std::uint32_t* to, const std::uint32_t* from, int n, std::uint32_t
 // empty when there is none). Kept with the image, which must not change once painted.
 const cairo_user_data_key_t kOpaqueArea{};
 
-cairo_rectangle_int_t opaqueArea(cairo_surface_t* image, const Source& src) {
+cairo_rectangle_int_t opaqueAreaOf(cairo_surface_t* image, const Source& src) {
     if (auto* a = static_cast<const cairo_rectangle_int_t*>(cairo_surface_get_user_data(image, &kOpaqueArea))) return *a;
     auto opaque = [&](int x, int y) { return (src.pixels[std::ptrdiff_t(y) * src.stride + x] >> 24) == 255; };
     int x1 = 0, y1 = 0, x2 = src.width, y2 = src.height;
@@ -429,7 +430,7 @@ void BilinearBlit::paintShiftedCopy(cairo_t* cr, cairo_surface_t* image, cairo_s
     cairo_rectangle_int_t inner{0, 0, 0, 0};
     if (alpha >= 1 && openSource(image, src)) {
         // A shifted pixel is opaque where all four of its taps are.
-        const cairo_rectangle_int_t a = opaqueArea(image, src);
+        const cairo_rectangle_int_t a = opaqueAreaOf(image, src);
         if (a.width > 1 && a.height > 1) inner = {shift.dx + a.x, shift.dy + a.y, a.width - 1, a.height - 1};
     }
     cairo_save(cr);
@@ -451,6 +452,11 @@ void BilinearBlit::paintShiftedCopy(cairo_t* cr, cairo_surface_t* image, cairo_s
     }
     cairo_paint_with_alpha(cr, alpha);
     cairo_restore(cr);
+}
+
+cairo_rectangle_int_t BilinearBlit::opaqueArea(cairo_surface_t* image) {
+    Source src{};
+    return openSource(image, src) ? opaqueAreaOf(image, src) : cairo_rectangle_int_t{0, 0, 0, 0};
 }
 
 bool BilinearBlit::takes(const cairo_matrix_t& m) {
@@ -500,14 +506,26 @@ bool BilinearBlit::paint(cairo_t* cr, cairo_surface_t* image, double alpha) {
         const int cx1 = std::max(int(r.x), int(std::floor(x1)) - 1), cy1 = std::max(int(r.y), int(std::floor(y1)) - 1);
         const int cx2 = std::min(int(r.x + r.width), int(std::ceil(x2)) + 1);
         const int cy2 = std::min(int(r.y + r.height), int(std::ceil(y2)) + 1);
-        for (int y = cy1; y < cy2; ++y) {
-            const std::int64_t ur = u0 + y * uy, vr = v0 + y * vy;
+        // The target is walked in blocks, whose samples lie close together in the image even
+        // when it is turned (a row would cross the image's rows, each sample in other memory).
+        for (int by = cy1; by < cy2; by += kBlock) {
+        const int byEnd = std::min(by + kBlock, cy2);
+        int rowFrom[kBlock], rowTo[kBlock], bandFrom = cx2, bandTo = cx1;
+        for (int y = by; y < byEnd; ++y) {
             // Where on this row the filter's taps can touch the image: -1 <= tap < size.
-            int from = cx1, to = cx2;
-            if (!span(double(ur) / kOne, double(ux) / kOne, -1, sw, from, to) ||
-                !span(double(vr) / kOne, double(vx) / kOne, -1, sh, from, to))
-                continue;
-            // The row's samples are gathered first and then composited together.
+            int& from = rowFrom[y - by] = cx1;
+            int& to = rowTo[y - by] = cx2;
+            if (!span(double(u0 + y * uy) / kOne, double(ux) / kOne, -1, sw, from, to) ||
+                !span(double(v0 + y * vy) / kOne, double(vx) / kOne, -1, sh, from, to))
+                to = from;
+            if (from < to) bandFrom = std::min(bandFrom, from), bandTo = std::max(bandTo, to);
+        }
+        for (int bx = bandFrom; bx < bandTo; bx += kBlock)
+        for (int y = by; y < byEnd; ++y) {
+            const int from = std::max(rowFrom[y - by], bx), to = std::min(rowTo[y - by], bx + kBlock);
+            if (from >= to) continue;
+            const std::int64_t ur = u0 + y * uy, vr = v0 + y * vy;
+            // The samples are gathered first and then composited together.
             std::fill(samples.begin(), samples.begin() + (to - from), 0u);
             std::uint32_t* row = samples.data() - from;
             std::int64_t u = ur + from * ux, v = vr + from * vx;
@@ -541,6 +559,7 @@ bool BilinearBlit::paint(cairo_t* cr, cairo_surface_t* image, double alpha) {
                 row[x] = s;
             }
             overSpan(out + y * outStride + from, samples.data(), to - from, a8, target.opaque);
+        }
         }
     }
     cairo_surface_mark_dirty(cairo_get_target(cr));

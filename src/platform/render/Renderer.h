@@ -59,9 +59,9 @@ public:
 
 private:
     // Background and tree; with `cache` the images are reused and the changed flags settled.
-    // With `damage` only what lies in it is painted.
+    // With `damage` only what lies in it is painted; `clipped` says the context is clipped to it.
     void paintTree(cairo_t* cr, const Stage& stage, FilterCache* cache, const DamageRegion* damage,
-                   double scale);
+                   double scale, bool clipped = false);
     // Whether `target` holds what this renderer painted last, untouched by another paint.
     bool holdsLastFrame(cairo_surface_t* target) const;
     void markLastFrame(cairo_surface_t* target);
