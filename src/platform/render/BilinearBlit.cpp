@@ -166,19 +166,30 @@ const UsedTiles* usedTiles(cairo_surface_t* image, const Source& src) {
     return t;
 }
 
-// How many steps of `step` a position `at` (0 or more) takes to leave its tile (at least one).
-inline int stepsInTile(std::int64_t at, std::int64_t step) {
-    constexpr std::int64_t kTile = std::int64_t(1) << (kFraction + UsedTiles::kShift);
-    const std::int64_t start = at & ~(kTile - 1);
-    std::int64_t k;
-    if (step > 0)
-        k = (start + kTile - at + step - 1) / step;
-    else if (step < 0)
-        k = (at - start) / -step + 1;
-    else
-        return 1 << 30;
-    return int(std::clamp<std::int64_t>(k, 1, 1 << 30));
-}
+// How many steps a position (0 or more) takes to leave its tile (at least one), for one step
+// size; without a division per call, which would cost more than the pixels it passes over.
+class TileSteps {
+public:
+    explicit TileSteps(std::int64_t step) : size_(step < 0 ? -step : step), forward_(step > 0),
+                                            inverse_(step ? 1.0 / double(size_) : 0) {}
+
+    int operator()(std::int64_t at) const {
+        constexpr std::int64_t kTile = std::int64_t(1) << (kFraction + UsedTiles::kShift);
+        if (size_ == 0) return 1 << 30;
+        const std::int64_t start = at & ~(kTile - 1);
+        // The least k with k size >= room takes the position out of [start, start + kTile).
+        const std::int64_t room = forward_ ? start + kTile - at : at - start + 1;
+        std::int64_t k = std::int64_t(double(room) * inverse_);
+        while (k * size_ < room) ++k;
+        while (k > 1 && (k - 1) * size_ >= room) --k;
+        return int(std::clamp<std::int64_t>(k, 1, 1 << 30));
+    }
+
+private:
+    std::int64_t size_;
+    bool forward_;
+    double inverse_;
+};
 
 // The sample position of device pixel x for an image whose origin lies at device x0: the
 // image point under the pixel's centre less half a pixel, in fixed point.
@@ -501,6 +512,7 @@ bool BilinearBlit::paint(cairo_t* cr, cairo_surface_t* image, double alpha) {
     const std::int64_t uInner = std::int64_t(sw - 1) * kOne, vInner = std::int64_t(sh - 1) * kOne;
 
     std::vector<std::uint32_t> samples(std::size_t(std::max(0, target.width)));
+    const TileSteps stepsU(ux), stepsV(vx);
     for (int i = 0; i < clip->num_rectangles; ++i) {
         const cairo_rectangle_t& r = clip->rectangles[i];
         const int cx1 = std::max(int(r.x), int(std::floor(x1)) - 1), cy1 = std::max(int(r.y), int(std::floor(y1)) - 1);
@@ -537,7 +549,7 @@ bool BilinearBlit::paint(cairo_t* cr, cairo_surface_t* image, double alpha) {
                 if (std::uint64_t(u) < std::uint64_t(uInner) && std::uint64_t(v) < std::uint64_t(vInner)) {
                     if (tiles && !tiles->used(px, py)) {
                         // Every pixel until the sample leaves this clear tile is clear too.
-                        const int k = std::min(stepsInTile(u, ux), stepsInTile(v, vx));
+                        const int k = std::min(stepsU(u), stepsV(v));
                         x += k - 1, u += (k - 1) * ux, v += (k - 1) * vx;
                         continue;
                     }
