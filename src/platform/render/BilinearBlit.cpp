@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kFraction = 16;  // bits after the point of the sample positions
 constexpr std::int64_t kOne = std::int64_t(1) << kFraction;
-constexpr int kBlock = 32;  // target pixels a side of the blocks a turned image is painted in
 
 // Pixman's bilinear interpolation (7-bit weights, truncated), two channels per 64-bit lane.
 inline std::uint32_t interpolate(std::uint32_t tl, std::uint32_t tr, std::uint32_t bl, std::uint32_t br,
@@ -166,30 +165,19 @@ const UsedTiles* usedTiles(cairo_surface_t* image, const Source& src) {
     return t;
 }
 
-// How many steps a position (0 or more) takes to leave its tile (at least one), for one step
-// size; without a division per call, which would cost more than the pixels it passes over.
-class TileSteps {
-public:
-    explicit TileSteps(std::int64_t step) : size_(step < 0 ? -step : step), forward_(step > 0),
-                                            inverse_(step ? 1.0 / double(size_) : 0) {}
-
-    int operator()(std::int64_t at) const {
-        constexpr std::int64_t kTile = std::int64_t(1) << (kFraction + UsedTiles::kShift);
-        if (size_ == 0) return 1 << 30;
-        const std::int64_t start = at & ~(kTile - 1);
-        // The least k with k size >= room takes the position out of [start, start + kTile).
-        const std::int64_t room = forward_ ? start + kTile - at : at - start + 1;
-        std::int64_t k = std::int64_t(double(room) * inverse_);
-        while (k * size_ < room) ++k;
-        while (k > 1 && (k - 1) * size_ >= room) --k;
-        return int(std::clamp<std::int64_t>(k, 1, 1 << 30));
-    }
-
-private:
-    std::int64_t size_;
-    bool forward_;
-    double inverse_;
-};
+// How many steps of `step` a position `at` (0 or more) takes to leave its tile (at least one).
+inline int stepsInTile(std::int64_t at, std::int64_t step) {
+    constexpr std::int64_t kTile = std::int64_t(1) << (kFraction + UsedTiles::kShift);
+    const std::int64_t start = at & ~(kTile - 1);
+    std::int64_t k;
+    if (step > 0)
+        k = (start + kTile - at + step - 1) / step;
+    else if (step < 0)
+        k = (at - start) / -step + 1;
+    else
+        return 1 << 30;
+    return int(std::clamp<std::int64_t>(k, 1, 1 << 30));
+}
 
 // The sample position of device pixel x for an image whose origin lies at device x0: the
 // image point under the pixel's centre less half a pixel, in fixed point.
@@ -511,35 +499,19 @@ bool BilinearBlit::paint(cairo_t* cr, cairo_surface_t* image, double alpha) {
                        vy = fixedPoint(inv.yy);
     const std::int64_t uInner = std::int64_t(sw - 1) * kOne, vInner = std::int64_t(sh - 1) * kOne;
 
-    std::vector<std::uint32_t> samples(std::size_t(std::max(0, target.width)));
-    const TileSteps stepsU(ux), stepsV(vx);
     for (int i = 0; i < clip->num_rectangles; ++i) {
         const cairo_rectangle_t& r = clip->rectangles[i];
         const int cx1 = std::max(int(r.x), int(std::floor(x1)) - 1), cy1 = std::max(int(r.y), int(std::floor(y1)) - 1);
         const int cx2 = std::min(int(r.x + r.width), int(std::ceil(x2)) + 1);
         const int cy2 = std::min(int(r.y + r.height), int(std::ceil(y2)) + 1);
-        // The target is walked in blocks, whose samples lie close together in the image even
-        // when it is turned (a row would cross the image's rows, each sample in other memory).
-        for (int by = cy1; by < cy2; by += kBlock) {
-        const int byEnd = std::min(by + kBlock, cy2);
-        int rowFrom[kBlock], rowTo[kBlock], bandFrom = cx2, bandTo = cx1;
-        for (int y = by; y < byEnd; ++y) {
-            // Where on this row the filter's taps can touch the image: -1 <= tap < size.
-            int& from = rowFrom[y - by] = cx1;
-            int& to = rowTo[y - by] = cx2;
-            if (!span(double(u0 + y * uy) / kOne, double(ux) / kOne, -1, sw, from, to) ||
-                !span(double(v0 + y * vy) / kOne, double(vx) / kOne, -1, sh, from, to))
-                to = from;
-            if (from < to) bandFrom = std::min(bandFrom, from), bandTo = std::max(bandTo, to);
-        }
-        for (int bx = bandFrom; bx < bandTo; bx += kBlock)
-        for (int y = by; y < byEnd; ++y) {
-            const int from = std::max(rowFrom[y - by], bx), to = std::min(rowTo[y - by], bx + kBlock);
-            if (from >= to) continue;
+        for (int y = cy1; y < cy2; ++y) {
             const std::int64_t ur = u0 + y * uy, vr = v0 + y * vy;
-            // The samples are gathered first and then composited together.
-            std::fill(samples.begin(), samples.begin() + (to - from), 0u);
-            std::uint32_t* row = samples.data() - from;
+            // Where on this row the filter's taps can touch the image: -1 <= tap < size.
+            int from = cx1, to = cx2;
+            if (!span(double(ur) / kOne, double(ux) / kOne, -1, sw, from, to) ||
+                !span(double(vr) / kOne, double(vx) / kOne, -1, sh, from, to))
+                continue;
+            std::uint32_t* row = out + y * outStride;
             std::int64_t u = ur + from * ux, v = vr + from * vx;
             for (int x = from; x < to; ++x, u += ux, v += vx) {
                 const std::int64_t px = u >> kFraction, py = v >> kFraction;
@@ -549,7 +521,7 @@ bool BilinearBlit::paint(cairo_t* cr, cairo_surface_t* image, double alpha) {
                 if (std::uint64_t(u) < std::uint64_t(uInner) && std::uint64_t(v) < std::uint64_t(vInner)) {
                     if (tiles && !tiles->used(px, py)) {
                         // Every pixel until the sample leaves this clear tile is clear too.
-                        const int k = std::min(stepsU(u), stepsV(v));
+                        const int k = std::min(stepsInTile(u, ux), stepsInTile(v, vx));
                         x += k - 1, u += (k - 1) * ux, v += (k - 1) * vx;
                         continue;
                     }
@@ -568,10 +540,13 @@ bool BilinearBlit::paint(cairo_t* cr, cairo_surface_t* image, double alpha) {
                     s = multiply(interpolate(tl, tr, bl, br, wx, wy),
                                  std::uint32_t((cx * cy * 255 + (std::int64_t(1) << 31)) >> 32));
                 }
-                row[x] = s;
+                if (a8 != 255) s = multiply(s, a8);
+                const std::uint32_t sa = s >> 24;
+                if (sa == 255)
+                    row[x] = s;
+                else if (s)
+                    row[x] = addSaturated(multiply(row[x] | target.opaque, 255 - sa), s);
             }
-            overSpan(out + y * outStride + from, samples.data(), to - from, a8, target.opaque);
-        }
         }
     }
     cairo_surface_mark_dirty(cairo_get_target(cr));
