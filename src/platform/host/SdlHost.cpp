@@ -323,9 +323,14 @@ void SdlHost::windowResized(int width, int height) {
         zoom_ = std::max(1e-3, std::min(double(width) / w, double(height) / h));
     offsetX_ = std::max(0, (width - scaled(w, zoom_)) / 2);
     offsetY_ = std::max(0, (height - scaled(h, zoom_)) / 2);
+    // A frame painted in the window's pixels went with its old surface (whose memory a new one
+    // may even reuse): it is made and painted again.
+    if (frameWindow_) {
+        dropFrame();
+        paint();
+        return;
+    }
     present(nullptr);
-    // A frame painted in the window's pixels went with its old surface.
-    if (!image_) paint();
 }
 
 void SdlHost::screenshot(const std::string& path) { renderer_.writePng(stage_, path); }
