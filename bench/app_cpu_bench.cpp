@@ -6,6 +6,7 @@
 #include "app/Main.h"
 #include "platform/app/NativeApplication.h"
 #include "platform/core/EventLoop.h"
+#include "platform/core/Random.h"
 #include "platform/display/Stage.h"
 #include "platform/host/DisplayUnavailable.h"
 #include "platform/host/SdlHost.h"
@@ -60,6 +61,8 @@ SDL_Window* theWindow() {
 int main() {
     BenchEnvironment home("app-cpu");
 
+    // The same clouds on every run, as in shell_bench.
+    seedRandom(14);
     EventLoop loop;
     auto stage = make<Stage>(640, 960, 51);
     stage->setColor(0xFFFFFF);
