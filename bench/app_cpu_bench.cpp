@@ -6,6 +6,7 @@
 #include "app/Main.h"
 #include "platform/app/NativeApplication.h"
 #include "platform/core/EventLoop.h"
+#include "platform/core/Random.h"
 #include "platform/display/Stage.h"
 #include "platform/host/DisplayUnavailable.h"
 #include "platform/host/SdlHost.h"
@@ -60,12 +61,15 @@ SDL_Window* theWindow() {
 int main() {
     BenchEnvironment home("app-cpu");
 
+    // The same clouds on every run, as in shell_bench.
+    seedRandom(14);
     EventLoop loop;
     auto stage = make<Stage>(640, 960, 51);
     stage->setColor(0xFFFFFF);
     std::unique_ptr<SdlHost> host;
     try {
-        host = std::make_unique<SdlHost>(loop, *stage, SdlHost::Options{});
+        // At zoom 1 the window is 640 x 960 on any screen that holds it, as on the phone.
+        host = std::make_unique<SdlHost>(loop, *stage, SdlHost::Options{false, 1});
     } catch (const DisplayUnavailable& e) {
         std::fprintf(stderr, "app_cpu_bench: %s (run it under xvfb-run)\n", e.what());
         return 1;

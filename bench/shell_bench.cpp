@@ -3,6 +3,7 @@
 #include "harness/BenchEnvironment.h"
 #include "harness/BenchShell.h"
 #include "harness/FrameReport.h"
+#include "platform/core/Random.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,6 +50,8 @@ BENCHMARK(BM_StartUpToFirstPaintedMenu)->UseManualTime()->Unit(benchmark::kMilli
 // turns with it (the yardstick a busy machine slows alike) and the share of the frame repainted.
 void BM_MenuFrameWithTenClouds(benchmark::State& state) {
     BenchEnvironment env("shell-bench");
+    // The same clouds (sizes, heights, speeds) on every run, so that runs measure the same work.
+    seedRandom(14);
     EventLoop loop(EventLoop::ClockKind::Manual);
     BenchShell shell(kWidth, kHeight);
     shell.start(loop);

@@ -4,10 +4,18 @@
 
 namespace platform {
 
-double random() {
-    static std::mt19937_64 engine{std::random_device{}()};
-    static std::uniform_real_distribution<double> uniform(0.0, 1.0);
-    return uniform(engine);
+namespace {
+std::mt19937_64& engine() {
+    static std::mt19937_64 e{std::random_device{}()};
+    return e;
 }
+}  // namespace
+
+double random() {
+    static std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    return uniform(engine());
+}
+
+void seedRandom(std::uint64_t seed) { engine().seed(seed); }
 
 }  // namespace platform

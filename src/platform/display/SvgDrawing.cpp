@@ -58,12 +58,43 @@ cairo_surface_t* SvgDrawing::rasterise(double sx, double sy) const {
     return s;
 }
 
+bool SvgDrawing::rasterScale(const cairo_matrix_t& m, double& sx, double& sy, cairo_matrix_t& toDevice) const {
+    sx = std::min(std::hypot(m.xx, m.yx), kMaxRasterEdge / rect_.width);
+    sy = std::min(std::hypot(m.xy, m.yy), kMaxRasterEdge / rect_.height);
+    if (!(sx > 0 && sy > 0)) return false;
+    toDevice = m;
+    cairo_matrix_translate(&toDevice, rect_.x, rect_.y);
+    cairo_matrix_scale(&toDevice, 1 / sx, 1 / sy);
+    return true;
+}
+
+bool SvgDrawing::resampledAlone(const Matrix& device) const {
+    double sx, sy;
+    cairo_matrix_t d;
+    return !rasterScale({device.a, device.b, device.c, device.d, device.tx, device.ty}, sx, sy, d) ||
+           BilinearBlit::takes(d);
+}
+
+Rectangle SvgDrawing::opaqueArea(const Matrix& device) const {
+    double sx, sy;
+    cairo_matrix_t d;
+    if (!raster_ || !rasterScale({device.a, device.b, device.c, device.d, device.tx, device.ty}, sx, sy, d) ||
+        std::abs(sx - rasterScaleX_) > 1e-9 || std::abs(sy - rasterScaleY_) > 1e-9)
+        return {};
+    BilinearBlit::Shift shift;
+    if (!BilinearBlit::shiftOf(d, shift)) return {};
+    const cairo_rectangle_int_t a = BilinearBlit::opaqueArea(raster_);
+    if (shift.wx == 0 && shift.wy == 0) return {double(shift.dx + a.x), double(shift.dy + a.y), double(a.width), double(a.height)};
+    // Resampled, a pixel is opaque where all four pixels it takes from are.
+    if (a.width < 2 || a.height < 2) return {};
+    return {double(shift.dx + a.x), double(shift.dy + a.y), double(a.width - 1), double(a.height - 1)};
+}
+
 void SvgDrawing::paintContent(cairo_t* cr, double alpha) const {
-    cairo_matrix_t m;
+    cairo_matrix_t m, d;
     cairo_get_matrix(cr, &m);
-    double sx = std::min(std::hypot(m.xx, m.yx), kMaxRasterEdge / rect_.width);
-    double sy = std::min(std::hypot(m.xy, m.yy), kMaxRasterEdge / rect_.height);
-    if (!(sx > 0 && sy > 0)) return;
+    double sx, sy;
+    if (!rasterScale(m, sx, sy, d)) return;
     if (!raster_ || std::abs(sx - rasterScaleX_) > 1e-9 || std::abs(sy - rasterScaleY_) > 1e-9) {
         if (raster_) cairo_surface_destroy(raster_);
         if (shifted_) cairo_surface_destroy(shifted_);
@@ -73,27 +104,29 @@ void SvgDrawing::paintContent(cairo_t* cr, double alpha) const {
         rasterScaleY_ = sy;
     }
     cairo_save(cr);
-    cairo_translate(cr, rect_.x, rect_.y);
-    cairo_scale(cr, 1 / sx, 1 / sy);
-    cairo_matrix_t d;
-    cairo_get_matrix(cr, &d);
+    cairo_set_matrix(cr, &d);
     // On whole device pixels at the raster's own scale the copy is exact.
     auto near = [](double v, double to) { return std::abs(v - to) < 1e-9; };
     bool exact = near(d.xx, 1) && near(d.yx, 0) && near(d.xy, 0) && near(d.yy, 1) && near(d.x0, std::round(d.x0)) &&
                  near(d.y0, std::round(d.y0));
     BilinearBlit::Shift shift;
     if (!exact && BilinearBlit::shiftOf(d, shift)) {
-        // Moved by a fraction of a pixel: the raster resampled once for that fraction, then
-        // copied on whole pixels for as long as the fraction stays.
-        if (!shifted_ || shift.wx != shiftedBy_.wx || shift.wy != shiftedBy_.wy) {
+        // Moved by a fraction of a pixel. A drawing that stays at one fraction (or moves by whole
+        // pixels) is resampled once for it and then copied; one that moves on is resampled
+        // straight onto the target, as it would use each fraction once.
+        const bool cached = shifted_ && shift.wx == shiftedBy_.wx && shift.wy == shiftedBy_.wy;
+        const bool moving = shift.wx != lastShift_.wx || shift.wy != lastShift_.wy;
+        lastShift_ = shift;
+        if (!cached && moving && BilinearBlit::paintShifted(cr, raster_, shift, alpha)) {
+            cairo_restore(cr);
+            return;
+        }
+        if (!cached) {
             shifted_ = BilinearBlit::shifted(raster_, shift, shifted_);
             shiftedBy_ = shift;
         }
         if (shifted_) {
-            cairo_identity_matrix(cr);
-            cairo_set_source_surface(cr, shifted_, shift.dx - 1, shift.dy - 1);
-            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-            cairo_paint_with_alpha(cr, alpha);
+            BilinearBlit::paintShiftedCopy(cr, raster_, shifted_, shift, alpha);
             cairo_restore(cr);
             return;
         }

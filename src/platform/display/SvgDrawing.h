@@ -25,8 +25,17 @@ public:
     void paintContent(cairo_t* cr, double alpha) const override;
     // The drawn pixels count (alpha above 0 at scale 1).
     bool hitContent(double lx, double ly) const override;
+    // Whether painted through `device` every pixel is sampled on its own (so a clip of whole
+    // pixels changes none it keeps), as the bilinear blit samples.
+    bool resampledAlone(const Matrix& device) const;
+    // The device pixels that painting through `device` with alpha 1 leaves opaque, as far as
+    // the raster made at the last paint tells (empty when it does not).
+    Rectangle opaqueArea(const Matrix& device) const;
 
 private:
+    // The raster's device pixels per unit under `m`, and the transform from raster pixels to
+    // device; false when the drawing shows nothing.
+    bool rasterScale(const cairo_matrix_t& m, double& sx, double& sy, cairo_matrix_t& toDevice) const;
     // The drawing rendered at sx by sy device pixels per unit, in a new surface.
     cairo_surface_t* rasterise(double sx, double sy) const;
 
@@ -38,6 +47,8 @@ private:
     // The raster resampled for the fraction of a pixel it was last moved by.
     mutable cairo_surface_t* shifted_ = nullptr;
     mutable BilinearBlit::Shift shiftedBy_{};
+    // The fraction it was painted at last: whether it moves on.
+    mutable BilinearBlit::Shift lastShift_{-1, -1, -1, -1};
     mutable cairo_surface_t* hitRaster_ = nullptr;
 };
 

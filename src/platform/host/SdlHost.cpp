@@ -16,11 +16,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <vector>
 
 namespace platform {
 
 namespace {
+// The Cairo format whose pixels an SDL surface's have, if any.
+std::optional<cairo_format_t> cairoFormatOf(const SDL_Surface* s) {
+    if (!s || SDL_MUSTLOCK(s) || s->pitch % 4 != 0) return std::nullopt;
+    if (s->format->format == SDL_PIXELFORMAT_RGB888) return CAIRO_FORMAT_RGB24;
+    if (s->format->format == SDL_PIXELFORMAT_ARGB8888) return CAIRO_FORMAT_ARGB32;
+    return std::nullopt;
+}
+
 std::uint32_t keyCodeFor(SDL_Keycode sym) {
     if (sym >= SDLK_a && sym <= SDLK_z) return std::uint32_t('A' + (sym - SDLK_a));
     if (sym >= SDLK_0 && sym <= SDLK_9) return std::uint32_t(sym);
@@ -153,7 +162,7 @@ SdlHost::~SdlHost() {
     auto& app = nativeApplication();
     app.setExitHandler(nullptr);
     app.setIdleModeHandler(nullptr);
-    if (image_) cairo_surface_destroy(image_);
+    dropFrame();
     if (window_) {
         SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -314,6 +323,13 @@ void SdlHost::windowResized(int width, int height) {
         zoom_ = std::max(1e-3, std::min(double(width) / w, double(height) / h));
     offsetX_ = std::max(0, (width - scaled(w, zoom_)) / 2);
     offsetY_ = std::max(0, (height - scaled(h, zoom_)) / 2);
+    // A frame painted in the window's pixels went with its old surface (whose memory a new one
+    // may even reuse): it is made and painted again.
+    if (frameWindow_) {
+        dropFrame();
+        paint();
+        return;
+    }
     present(nullptr);
 }
 
@@ -341,21 +357,74 @@ void SdlHost::paint() {
     if (!shown_) return;
     int w = scaled(stage_.stageWidth(), zoom_), h = scaled(stage_.stageHeight(), zoom_);
     renderer_.setScale(zoom_);
-    bool fresh = !image_ || cairo_image_surface_get_width(image_) != w || cairo_image_surface_get_height(image_) != h;
+    SDL_Surface* window = window_ ? SDL_GetWindowSurface(window_) : nullptr;
+    bool fresh = !frameFits(window, w, h);
     if (!fresh && !renderer_.needsPaint(stage_)) return;
-    if (fresh) {
-        if (image_) cairo_surface_destroy(image_);
-        image_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    }
+    if (fresh) makeFrame(window, w, h);
+    if (!image_) return;
     renderer_.paintStage(image_, stage_);
     ++paints_;
     present(fresh ? nullptr : &renderer_.damaged());
+}
+
+bool SdlHost::frameFits(SDL_Surface* window, int w, int h) const {
+    if (!image_ || cairo_image_surface_get_width(image_) != w || cairo_image_surface_get_height(image_) != h)
+        return false;
+    const bool direct = cairoFormatOf(window) && window->w >= offsetX_ + w && window->h >= offsetY_ + h;
+    if (!direct) return !frameWindow_;
+    return frameWindow_ == window && framePixels_ == window->pixels && frameX_ == offsetX_ && frameY_ == offsetY_;
+}
+
+void SdlHost::makeFrame(SDL_Surface* window, int w, int h) {
+    dropFrame();
+    const auto format = cairoFormatOf(window);
+    if (format && window->w >= offsetX_ + w && window->h >= offsetY_ + h) {
+        // The bars beside a letterboxed stage; the stage itself is painted whole next.
+        SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
+        auto* at = static_cast<unsigned char*>(window->pixels) + std::ptrdiff_t(offsetY_) * window->pitch +
+                   std::ptrdiff_t(offsetX_) * 4;
+        image_ = cairo_image_surface_create_for_data(at, *format, w, h, window->pitch);
+        if (cairo_surface_status(image_) == CAIRO_STATUS_SUCCESS) {
+            frameWindow_ = window;
+            framePixels_ = window->pixels;
+            frameX_ = offsetX_;
+            frameY_ = offsetY_;
+            return;
+        }
+        dropFrame();
+    }
+    image_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+}
+
+void SdlHost::dropFrame() {
+    if (image_) cairo_surface_destroy(image_);
+    image_ = nullptr;
+    frameWindow_ = nullptr;
+    framePixels_ = nullptr;
 }
 
 void SdlHost::present(const std::vector<cairo_rectangle_int_t>* rects) {
     if (!window_ || !image_) return;
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (!target) return;
+    if (frameWindow_) {
+        // The frame lies in the window's pixels: they only need showing. A new window surface
+        // holds none of it: the next paint makes it again.
+        if (target != frameWindow_ || target->pixels != framePixels_) {
+            dropFrame();
+            return;
+        }
+        cairo_surface_flush(image_);
+        if (!rects) {
+            SDL_UpdateWindowSurface(window_);
+        } else if (!rects->empty()) {
+            std::vector<SDL_Rect> changed;
+            for (const auto& r : *rects) changed.push_back({r.x + frameX_, r.y + frameY_, r.width, r.height});
+            SDL_UpdateWindowSurfaceRects(window_, changed.data(), int(changed.size()));
+        }
+        presentedTo_ = target;
+        return;
+    }
     // A new window surface holds nothing of the frames before.
     if (target != presentedTo_) rects = nullptr;
     presentedTo_ = target;

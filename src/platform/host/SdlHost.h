@@ -75,6 +75,14 @@ private:
     void sendToBackground();
     // Shows the frame: whole, or (rects not null) only the rectangles that changed since the last.
     void present(const std::vector<cairo_rectangle_int_t>* rects);
+    // Makes image_ the frame for a w x h stage: the window's own pixels where the window surface
+    // is laid out as Cairo's 32-bit images, so that nothing is copied to show it; else an image
+    // of our own.
+    void makeFrame(SDL_Surface* window, int w, int h);
+    // Whether image_ is the frame makeFrame would make now.
+    bool frameFits(SDL_Surface* window, int w, int h) const;
+    // Lets go of the frame (the next paint is whole).
+    void dropFrame();
     void waitForSignal();
     // The zoom at which the stage fits the screen's usable area, at most 1.
     double fittingZoom() const;
@@ -100,6 +108,11 @@ private:
     int offsetX_ = 0, offsetY_ = 0;  // where the stage's corner sits in the window
     bool shown_ = true;  // a hidden or minimized window is not painted
     SDL_Surface* presentedTo_ = nullptr;
+    // The window surface and pixels image_ lies on when the frame is painted straight into the
+    // window (null otherwise), and where.
+    SDL_Surface* frameWindow_ = nullptr;
+    void* framePixels_ = nullptr;
+    int frameX_ = 0, frameY_ = 0;
     std::optional<int> exitCode_;
     asio::signal_set signals_;
 };

@@ -183,6 +183,183 @@ inline int stepsInTile(std::int64_t at, std::int64_t step) {
 // image point under the pixel's centre less half a pixel, in fixed point.
 std::int64_t fixedPoint(double v) { return std::int64_t(std::llround(v * double(kOne))); }
 
+
+// Row j of `image` resampled at a fraction of a pixel (see BilinearBlit::shifted): its pixels
+// [i0, i1) into out[0, i1 - i0). Every pixel is computed from its own taps alone, so any part
+// of a row comes out as it does within the whole row.
+void shiftedRow(const Source& src, const UsedTiles* tiles, const BilinearBlit::Shift& shift, int j, int i0, int i1,
+                std::uint32_t* out) {
+    std::uint32_t* o = out - i0;  // o[i] is pixel i
+    const std::uint64_t wx = std::uint64_t(shift.wx), wy = std::uint64_t(shift.wy);
+    auto border = [&](int i) {
+        return interpolate(src.at(i - 1, j - 1), src.at(i, j - 1), src.at(i - 1, j), src.at(i, j), wx, wy);
+    };
+    int i = i0;
+    if (j == 0 || j == src.height) {
+        for (; i < i1; ++i) o[i] = border(i);
+    } else {
+        const std::uint32_t* top = src.pixels + std::ptrdiff_t(j - 1) * src.stride;
+        if (i == 0) o[i++] = border(0);
+        const int inner = std::min(i1, src.width);
+#if defined(__SSE2__)
+        // Four pixels a step; their top left taps lie in at most two tiles.
+        for (; i + 4 <= inner; i += 4) {
+            __m128i four = _mm_setzero_si128();
+            if (!tiles || tiles->used(i - 1, j - 1) || tiles->used(i + 2, j - 1))
+                four = interpolateFour(top + i - 1, top + i - 1 + src.stride, wx, wy);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), four);
+        }
+#endif
+        for (; i < inner; ++i) {
+            const std::uint32_t* p = top + i - 1;
+            o[i] = clear(p, p + src.stride) ? 0 : interpolatePairs(p, p + src.stride, wx, wy);
+        }
+        if (i < i1) o[i] = border(i);
+    }
+    // The border pixels lie partly outside the image: like Cairo's clip to the image, they show
+    // only the part they cover (the columns' share first, then the rows').
+    auto cover = [](int w) { return std::uint32_t((w * 255 + 64) / 128); };
+    if (i0 == 0) o[0] = multiply(o[0], cover(shift.wx));
+    if (i1 == src.width + 1) o[src.width] = multiply(o[src.width], cover(128 - shift.wx));
+    if (j == 0 || j == src.height) {
+        const std::uint32_t share = cover(j == 0 ? shift.wy : 128 - shift.wy);
+        for (i = i0; i < i1; ++i) o[i] = multiply(o[i], share);
+    }
+}
+
+// Composites n pixels OVER a target row with the mask alpha a8, rounded as pixman rounds;
+// `opaqueTarget` gives an RGB24 target's pixels their alpha.
+void overSpan(std::uint32_t* to, const std::uint32_t* from, int n, std::uint32_t a8, std::uint32_t opaqueTarget) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80), k257 = _mm_set1_epi16(0x101),
+                  full = _mm_set1_epi16(0xff), mask = _mm_set1_epi16(short(a8)), opaque = _mm_set1_epi32(int(opaqueTarget));
+    // x * a / 255 in each 16-bit lane, as pixman computes it.
+    auto mul = [&](__m128i x, __m128i a) { return _mm_mulhi_epu16(_mm_adds_epu16(_mm_mullo_epi16(x, a), half), k257); };
+    auto alphaOf = [](__m128i x) {
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    };
+    for (; i + 4 <= n; i += 4) {
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        if (a8 != 255)
+            s = _mm_packus_epi16(mul(_mm_unpacklo_epi8(s, zero), mask), mul(_mm_unpackhi_epi8(s, zero), mask));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xffff) continue;
+        __m128i* d = reinterpret_cast<__m128i*>(to + i);
+        if ((_mm_movemask_epi8(_mm_cmpeq_epi8(s, _mm_cmpeq_epi8(zero, zero))) & 0x8888) == 0x8888) {
+            _mm_storeu_si128(d, s);
+            continue;
+        }
+        const __m128i t = _mm_or_si128(_mm_loadu_si128(d), opaque);
+        const __m128i lo = mul(_mm_unpacklo_epi8(t, zero), _mm_sub_epi16(full, alphaOf(_mm_unpacklo_epi8(s, zero))));
+        const __m128i hi = mul(_mm_unpackhi_epi8(t, zero), _mm_sub_epi16(full, alphaOf(_mm_unpackhi_epi8(s, zero))));
+        _mm_storeu_si128(d, _mm_adds_epu8(s, _mm_packus_epi16(lo, hi)));
+    }
+#endif
+    for (; i < n; ++i) {
+        std::uint32_t s = from[i];
+        if (a8 != 255) s = multiply(s, a8);
+        const std::uint32_t sa = s >> 24;
+        if (sa == 255)
+            to[i] = s;
+        else if (s)
+            to[i] = addSaturated(multiply(to[i] | opaqueTarget, 255 - sa), s);
+    }
+}
+
+// The rectangle of an image whose pixels are all opaque (a large one, not always the largest;
+// empty when there is none). Kept with the image, which must not change once painted.
+const cairo_user_data_key_t kOpaqueArea{};
+
+cairo_rectangle_int_t opaqueAreaOf(cairo_surface_t* image, const Source& src) {
+    if (auto* a = static_cast<const cairo_rectangle_int_t*>(cairo_surface_get_user_data(image, &kOpaqueArea))) return *a;
+    auto opaque = [&](int x, int y) { return (src.pixels[std::ptrdiff_t(y) * src.stride + x] >> 24) == 255; };
+    int x1 = 0, y1 = 0, x2 = src.width, y2 = src.height;
+    // Sides are cut off while they hold a pixel that is not opaque.
+    auto rowOpaque = [&](int y) {
+        for (int x = x1; x < x2; ++x)
+            if (!opaque(x, y)) return false;
+        return true;
+    };
+    auto columnOpaque = [&](int x) {
+        for (int y = y1; y < y2; ++y)
+            if (!opaque(x, y)) return false;
+        return true;
+    };
+    while (x1 < x2 && y1 < y2) {
+        if (!rowOpaque(y1)) ++y1;
+        else if (!rowOpaque(y2 - 1)) --y2;
+        else if (!columnOpaque(x1)) ++x1;
+        else if (!columnOpaque(x2 - 1)) --x2;
+        else break;
+    }
+    auto* a = new cairo_rectangle_int_t{x1, y1, std::max(0, x2 - x1), std::max(0, y2 - y1)};
+    if (a->width == 0 || a->height == 0) *a = {0, 0, 0, 0};
+    const cairo_rectangle_int_t area = *a;
+    if (cairo_surface_set_user_data(image, &kOpaqueArea, a, [](void* p) { delete static_cast<cairo_rectangle_int_t*>(p); }) !=
+        CAIRO_STATUS_SUCCESS)
+        delete a;
+    return area;
+}
+
+// What a paint onto `cr` may change: the target's pixels and the clip in whole device pixels.
+struct Target {
+    std::uint32_t* pixels = nullptr;
+    std::ptrdiff_t stride = 0;  // in pixels
+    int width = 0, height = 0;
+    std::uint32_t opaque = 0;  // the alpha its pixels have without storing it (RGB24)
+    cairo_rectangle_list_t* clip = nullptr;
+
+    Target() = default;
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+    ~Target() {
+        if (clip) cairo_rectangle_list_destroy(clip);
+    }
+
+    // False where the blit cannot stand in for Cairo: a target that is not a 32-bit image or
+    // is a group, one with a device offset, or a clip that is not whole pixels.
+    bool open(cairo_t* cr) {
+        cairo_surface_t* target = cairo_get_target(cr);
+        if (cairo_get_group_target(cr) != target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE)
+            return false;
+        const cairo_format_t format = cairo_image_surface_get_format(target);
+        if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+        double ox = 0, oy = 0;
+        cairo_surface_get_device_offset(target, &ox, &oy);
+        if (ox != 0 || oy != 0) return false;
+        width = cairo_image_surface_get_width(target);
+        height = cairo_image_surface_get_height(target);
+        // The target's bounds make an unclipped context give one rectangle.
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_rectangle(cr, 0, 0, width, height);
+        cairo_clip(cr);
+        clip = cairo_copy_clip_rectangle_list(cr);
+        cairo_restore(cr);
+        if (clip->status != CAIRO_STATUS_SUCCESS) return false;
+        cairo_surface_flush(target);
+        pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target));
+        stride = cairo_image_surface_get_stride(target) / 4;
+        opaque = format == CAIRO_FORMAT_RGB24 ? 0xff000000u : 0;
+        return true;
+    }
+};
+
+// The source of a blit: premultiplied ARGB32 image pixels.
+bool openSource(cairo_surface_t* image, Source& src) {
+    if (cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32)
+        return false;
+    cairo_surface_flush(image);
+    src = {reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(image)),
+           cairo_image_surface_get_stride(image) / 4, cairo_image_surface_get_width(image),
+           cairo_image_surface_get_height(image)};
+    return true;
+}
+
+// The mask alpha as Cairo hands it to pixman.
+std::uint32_t maskAlpha(double alpha) { return std::uint32_t(std::lround(std::clamp(alpha, 0.0, 1.0) * 65535)) >> 8; }
+
 }  // namespace
 
 bool BilinearBlit::shiftOf(const cairo_matrix_t& m, Shift& shift) {
@@ -198,10 +375,11 @@ bool BilinearBlit::shiftOf(const cairo_matrix_t& m, Shift& shift) {
 }
 
 cairo_surface_t* BilinearBlit::shifted(cairo_surface_t* image, const Shift& shift, cairo_surface_t* reuse) {
-    cairo_surface_flush(image);
-    const Source src{reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(image)),
-                     cairo_image_surface_get_stride(image) / 4, cairo_image_surface_get_width(image),
-                     cairo_image_surface_get_height(image)};
+    Source src{};
+    if (!openSource(image, src)) {
+        if (reuse) cairo_surface_destroy(reuse);
+        return nullptr;
+    }
     cairo_surface_t* out = reuse;
     if (out && (cairo_image_surface_get_width(out) != src.width + 1 ||
                 cairo_image_surface_get_height(out) != src.height + 1 ||
@@ -218,106 +396,99 @@ cairo_surface_t* BilinearBlit::shifted(cairo_surface_t* image, const Shift& shif
     const UsedTiles* tiles = usedTiles(image, src);
     auto* to = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(out));
     const std::ptrdiff_t toStride = cairo_image_surface_get_stride(out) / 4;
-    const std::uint64_t wx = std::uint64_t(shift.wx), wy = std::uint64_t(shift.wy);
-    auto border = [&](int i, int j) {
-        return interpolate(src.at(i - 1, j - 1), src.at(i, j - 1), src.at(i - 1, j), src.at(i, j), wx, wy);
-    };
-    for (int j = 0; j <= src.height; ++j) {
-        std::uint32_t* row = to + j * toStride;
-        if (j == 0 || j == src.height) {
-            for (int i = 0; i <= src.width; ++i) row[i] = border(i, j);
-            continue;
-        }
-        const std::uint32_t* top = src.pixels + (j - 1) * src.stride;
-        row[0] = border(0, j);
-        int i = 1;
-#if defined(__SSE2__)
-        // Four pixels a step; their top left taps lie in at most two tiles.
-        for (; i + 4 <= src.width; i += 4) {
-            __m128i four = _mm_setzero_si128();
-            if (!tiles || tiles->used(i - 1, j - 1) || tiles->used(i + 2, j - 1))
-                four = interpolateFour(top + i - 1, top + i - 1 + src.stride, wx, wy);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), four);
-        }
-#endif
-        for (; i < src.width; ++i) {
-            const std::uint32_t* p = top + i - 1;
-            row[i] = clear(p, p + src.stride) ? 0 : interpolatePairs(p, p + src.stride, wx, wy);
-        }
-        row[src.width] = border(src.width, j);
-    }
-    // The border pixels lie partly outside the image: like Cairo's clip to the image, they show
-    // only the part they cover.
-    auto cover = [](int w) { return std::uint32_t((w * 255 + 64) / 128); };
-    const std::uint32_t left = cover(shift.wx), right = cover(128 - shift.wx);
-    const std::uint32_t top = cover(shift.wy), bottom = cover(128 - shift.wy);
-    for (int j = 0; j <= src.height; ++j) {
-        std::uint32_t* row = to + j * toStride;
-        row[0] = multiply(row[0], left);
-        row[src.width] = multiply(row[src.width], right);
-    }
-    for (int i = 0; i <= src.width; ++i) {
-        to[i] = multiply(to[i], top);
-        to[src.height * toStride + i] = multiply(to[src.height * toStride + i], bottom);
-    }
+    for (int j = 0; j <= src.height; ++j) shiftedRow(src, tiles, shift, j, 0, src.width + 1, to + j * toStride);
     cairo_surface_mark_dirty(out);
     return out;
 }
 
-bool BilinearBlit::paint(cairo_t* cr, cairo_surface_t* image, double alpha) {
-    cairo_surface_t* target = cairo_get_target(cr);
-    if (cairo_get_group_target(cr) != target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32)
-        return false;
-    const cairo_format_t format = cairo_image_surface_get_format(target);
-    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
-    double ox = 0, oy = 0;
-    cairo_surface_get_device_offset(target, &ox, &oy);
-    if (ox != 0 || oy != 0) return false;
+bool BilinearBlit::paintShifted(cairo_t* cr, cairo_surface_t* image, const Shift& shift, double alpha) {
+    Source src{};
+    Target target;
+    if (!openSource(image, src) || !target.open(cr)) return false;
+    const UsedTiles* tiles = usedTiles(image, src);
+    const std::uint32_t a8 = maskAlpha(alpha);
+    // Where the shifted image's pixel (0, 0) lies on the target.
+    const int ox = shift.dx - 1, oy = shift.dy - 1;
+    std::vector<std::uint32_t> row(std::size_t(src.width) + 1);
+    for (int k = 0; k < target.clip->num_rectangles; ++k) {
+        const cairo_rectangle_t& r = target.clip->rectangles[k];
+        const int x1 = std::max({int(r.x), ox, 0}), x2 = std::min({int(r.x + r.width), ox + src.width + 1, target.width});
+        const int y1 = std::max({int(r.y), oy, 0}), y2 = std::min({int(r.y + r.height), oy + src.height + 1, target.height});
+        for (int y = y1; y < y2 && x1 < x2; ++y) {
+            shiftedRow(src, tiles, shift, y - oy, x1 - ox, x2 - ox, row.data());
+            overSpan(target.pixels + std::ptrdiff_t(y) * target.stride + x1, row.data(), x2 - x1, a8, target.opaque);
+        }
+    }
+    cairo_surface_mark_dirty(cairo_get_target(cr));
+    return true;
+}
 
-    cairo_matrix_t m, inv;
-    cairo_get_matrix(cr, &m);
-    inv = m;
-    if (cairo_matrix_invert(&inv) != CAIRO_STATUS_SUCCESS) return false;
-    // Cairo's good filter is bilinear only while neither axis shrinks below 3/4.
-    if (!(std::hypot(inv.xx, inv.xy) < 1 / 0.75 && std::hypot(inv.yx, inv.yy) < 1 / 0.75)) return false;
-
-    // The clip in whole device pixels; the target's bounds make an unclipped context give one.
-    const int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
+void BilinearBlit::paintShiftedCopy(cairo_t* cr, cairo_surface_t* image, cairo_surface_t* shiftedImage,
+                                    const Shift& shift, double alpha) {
+    Source src{};
+    cairo_rectangle_int_t inner{0, 0, 0, 0};
+    if (alpha >= 1 && openSource(image, src)) {
+        // A shifted pixel is opaque where all four of its taps are.
+        const cairo_rectangle_int_t a = opaqueAreaOf(image, src);
+        if (a.width > 1 && a.height > 1) inner = {shift.dx + a.x, shift.dy + a.y, a.width - 1, a.height - 1};
+    }
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    cairo_rectangle(cr, 0, 0, tw, th);
-    cairo_clip(cr);
-    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
-    cairo_restore(cr);
-    if (clip->status != CAIRO_STATUS_SUCCESS) {
-        cairo_rectangle_list_destroy(clip);
-        return false;
+    cairo_set_source_surface(cr, shiftedImage, shift.dx - 1, shift.dy - 1);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    if (inner.width > 0 && cairo_get_operator(cr) == CAIRO_OPERATOR_OVER) {
+        // Opaque pixels OVER anything are themselves: that part is copied, not blended.
+        cairo_save(cr);
+        cairo_rectangle(cr, inner.x, inner.y, inner.width, inner.height);
+        cairo_clip(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_rectangle(cr, shift.dx - 1, shift.dy - 1, cairo_image_surface_get_width(shiftedImage),
+                        cairo_image_surface_get_height(shiftedImage));
+        cairo_rectangle(cr, inner.x + inner.width, inner.y, -inner.width, inner.height);
+        cairo_clip(cr);
     }
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+}
 
-    const int sw = cairo_image_surface_get_width(image), sh = cairo_image_surface_get_height(image);
+cairo_rectangle_int_t BilinearBlit::opaqueArea(cairo_surface_t* image) {
+    Source src{};
+    return openSource(image, src) ? opaqueAreaOf(image, src) : cairo_rectangle_int_t{0, 0, 0, 0};
+}
+
+bool BilinearBlit::takes(const cairo_matrix_t& m) {
+    cairo_matrix_t inv = m;
+    if (cairo_matrix_invert(&inv) != CAIRO_STATUS_SUCCESS) return false;
+    // Cairo's good filter is bilinear only while neither axis shrinks below 3/4.
+    return std::hypot(inv.xx, inv.xy) < 1 / 0.75 && std::hypot(inv.yx, inv.yy) < 1 / 0.75;
+}
+
+bool BilinearBlit::paint(cairo_t* cr, cairo_surface_t* image, double alpha) {
+    cairo_matrix_t m, inv;
+    cairo_get_matrix(cr, &m);
+    if (!takes(m)) return false;
+    inv = m;
+    cairo_matrix_invert(&inv);
+
+    Source src{};
+    Target target;
+    if (!openSource(image, src) || !target.open(cr)) return false;
+    const int sw = src.width, sh = src.height;
     // The device box the image can reach, a pixel wider for the filter.
     double x1 = 1e300, y1 = 1e300, x2 = -1e300, y2 = -1e300;
     for (auto [cx, cy] : {std::pair{0.0, 0.0}, {double(sw), 0.0}, {0.0, double(sh)}, {double(sw), double(sh)}}) {
         cairo_matrix_transform_point(&m, &cx, &cy);
         x1 = std::min(x1, cx), y1 = std::min(y1, cy), x2 = std::max(x2, cx), y2 = std::max(y2, cy);
     }
-    if (!std::isfinite(x1 + y1 + x2 + y2)) {
-        cairo_rectangle_list_destroy(clip);
-        return false;
-    }
+    if (!std::isfinite(x1 + y1 + x2 + y2)) return false;
 
-    cairo_surface_flush(image);
-    cairo_surface_flush(target);
-    const Source src{reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(image)),
-                     cairo_image_surface_get_stride(image) / 4, sw, sh};
     const UsedTiles* tiles = usedTiles(image, src);
-    auto* out = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target));
-    const std::ptrdiff_t outStride = cairo_image_surface_get_stride(target) / 4;
-    const std::uint32_t opaqueTarget = format == CAIRO_FORMAT_RGB24 ? 0xff000000u : 0;
-    // The mask alpha as Cairo hands it to pixman.
-    const std::uint32_t a8 = std::uint32_t(std::lround(std::clamp(alpha, 0.0, 1.0) * 65535)) >> 8;
+    std::uint32_t* out = target.pixels;
+    const std::ptrdiff_t outStride = target.stride;
+    const std::uint32_t a8 = maskAlpha(alpha);
+    const cairo_rectangle_list_t* clip = target.clip;
 
     // Sample positions of device pixel (x, y): the image point under its centre, less half a
     // pixel. Whole-number steps make every pixel's position independent of
@@ -374,12 +545,11 @@ bool BilinearBlit::paint(cairo_t* cr, cairo_surface_t* image, double alpha) {
                 if (sa == 255)
                     row[x] = s;
                 else if (s)
-                    row[x] = addSaturated(multiply(row[x] | opaqueTarget, 255 - sa), s);
+                    row[x] = addSaturated(multiply(row[x] | target.opaque, 255 - sa), s);
             }
         }
     }
-    cairo_rectangle_list_destroy(clip);
-    cairo_surface_mark_dirty(target);
+    cairo_surface_mark_dirty(cairo_get_target(cr));
     return true;
 }
 

@@ -17,6 +17,9 @@ public:
     // painted nothing, where it cannot stand in for Cairo: a target that is not a 32-bit image
     // or is a group, a clip that is not whole pixels, a scale that Cairo filters otherwise.
     static bool paint(cairo_t* cr, cairo_surface_t* image, double alpha);
+    // Whether `paint` resamples through `m` (Cairo's good filter is bilinear there), given a
+    // target it can paint on.
+    static bool takes(const cairo_matrix_t& m);
 
     // Whether `m` only moves (no turn, no scale) and where to: the whole device pixels `dx`, `dy`
     // and the filter's weights `wx`, `wy` (0..127) for the fraction, as `paint` would sample.
@@ -30,6 +33,19 @@ public:
     // shows what `paint` would; null when no image can be made. Takes `reuse` (an earlier
     // result, or null): its memory is used again when it fits, else it is released.
     static cairo_surface_t* shifted(cairo_surface_t* image, const Shift& shift, cairo_surface_t* reuse);
+    // Paints onto `cr` (within its clip, over the target, with `alpha`) exactly what drawing
+    // shifted(image, shift) at (dx - 1, dy - 1) on whole pixels gives, without making that
+    // image: for a drawing that moves on, each fraction is used once. Returns false, having
+    // painted nothing, where `paint` would.
+    static bool paintShifted(cairo_t* cr, cairo_surface_t* image, const Shift& shift, double alpha);
+    // Draws `shiftedImage` (what shifted(image, shift) gave) at (dx - 1, dy - 1) on whole pixels
+    // through Cairo, with `alpha` and the context's operator; where `image` is opaque and the
+    // operator is OVER the pixels are copied rather than blended (the same result).
+    // A rectangle of `image` (ARGB32) whose pixels are all opaque: a large one, not always the
+    // largest; empty when there is none.
+    static cairo_rectangle_int_t opaqueArea(cairo_surface_t* image);
+    static void paintShiftedCopy(cairo_t* cr, cairo_surface_t* image, cairo_surface_t* shiftedImage,
+                                 const Shift& shift, double alpha);
 };
 
 }  // namespace platform

@@ -25,6 +25,8 @@ public:
     void simplify();
 
     bool empty() const { return rects_.empty(); }
+    int width() const { return width_; }
+    int height() const { return height_; }
     // Whether painting inside `area` (device space) can reach the region.
     bool touches(const Rectangle& area) const;
     const std::vector<cairo_rectangle_int_t>& rects() const { return rects_; }

@@ -30,6 +30,12 @@ bool PaintRules::clipSafe(const DisplayObject& d, const Matrix& device) {
     return image && device.b == 0 && device.c == 0;
 }
 
+bool PaintRules::clipExact(const DisplayObject& d, const Matrix& device) {
+    if (d.paintBounds().isEmpty() || clipSafe(d, device)) return true;
+    auto* drawing = dynamic_cast<const SvgDrawing*>(&d);
+    return drawing && drawing->resampledAlone(device);
+}
+
 Matrix PaintRules::contentMatrix(const DisplayObject& d, const Matrix& body) {
     const auto& r = d.scrollRect();
     return r ? Matrix{1, 0, 0, 1, -r->x, -r->y}.concatenated(body) : body;

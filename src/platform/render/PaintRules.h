@@ -24,6 +24,10 @@ struct PaintRules {
     // axis-aligned transform; where a clip cuts a shape or a turned image, its antialiasing
     // comes out differently, so those are painted whole.
     static bool clipSafe(const DisplayObject& d, const Matrix& device);
+    // Whether the own content painted through `device` under a further clip of whole pixels
+    // leaves every pixel inside it as without: what clipSafe keeps, content that paints
+    // nothing, and drawings resampled pixel by pixel when turned.
+    static bool clipExact(const DisplayObject& d, const Matrix& device);
     // The transform of the content and children, given the transform of the body: a clip
     // shows its window at the origin.
     static Matrix contentMatrix(const DisplayObject& d, const Matrix& body);

@@ -2,6 +2,7 @@
 
 #include "platform/display/BitmapData.h"
 #include "platform/display/Stage.h"
+#include "platform/display/SvgDrawing.h"
 #include "platform/render/PaintRules.h"
 #include "platform/render/TreePainter.h"
 
@@ -20,6 +21,32 @@ struct FrameMark {
     std::uint64_t renderer, frame;
 };
 const cairo_user_data_key_t kFrameMark{};
+
+// Whether everything under `n` that paints into the damage paints the same pixels there with
+// the damage as its clip as without it.
+bool exactUnderClip(const DamageTracker::Node& n, const DamageRegion& damage) {
+    if (!n.shown || !n.object || !damage.touches(n.bounds)) return true;
+    const DisplayObject& d = *n.object;
+    // An offscreen image is made whole and copied on whole pixels.
+    if (PaintRules::offscreen(d)) return true;
+    if (d.scrollRect()) return false;
+    if (damage.touches(n.own) && !PaintRules::clipExact(d, n.device)) return false;
+    return std::all_of(n.children.begin(), n.children.end(),
+                       [&](const auto& c) { return exactUnderClip(*c, damage); });
+}
+
+// The largest device rectangle under `n` that an object painting into the damage leaves
+// opaque (what is painted under it there is covered); grows `best`.
+void opaqueCover(const DamageTracker::Node& n, const DamageRegion& damage, Rectangle& best) {
+    if (!n.shown || !n.object || !damage.touches(n.bounds) || n.alpha < 1) return;
+    const DisplayObject& d = *n.object;
+    if (PaintRules::offscreen(d) || d.scrollRect()) return;
+    if (auto* drawing = dynamic_cast<const SvgDrawing*>(&d)) {
+        const Rectangle a = drawing->opaqueArea(n.device);
+        if (a.width * a.height > best.width * best.height && damage.touches(a)) best = a;
+    }
+    for (const auto& c : n.children) opaqueCover(*c, damage, best);
+}
 
 std::uint64_t nextRendererId() {
     static std::uint64_t last = 0;
@@ -53,25 +80,35 @@ void Renderer::markLastFrame(cairo_surface_t* target) {
 }
 
 void Renderer::paintTree(cairo_t* cr, const Stage& stage, FilterCache* cache, const DamageRegion* damage,
-                         double scale) {
+                         double scale, bool clipped) {
     std::uint32_t c = stage.color();
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgb(cr, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0);
     if (damage) {
-        damage->fill(cr);
+        // Where an object will cover the damage with opaque pixels the background is not seen.
+        Rectangle cover;
+        if (tracker_.root()) opaqueCover(*tracker_.root(), *damage, cover);
+        cairo_save(cr);
+        if (!clipped) damage->clip(cr);
+        cairo_identity_matrix(cr);
+        cairo_rectangle(cr, 0, 0, damage->width(), damage->height());
+        if (!cover.isEmpty()) cairo_rectangle(cr, cover.right(), cover.y, -cover.width, cover.height);
+        cairo_fill(cr);
+        cairo_restore(cr);
     } else {
         cairo_paint(cr);
     }
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     if (scale != 1) cairo_scale(cr, scale, scale);
     TreePainter painter(cr, effects_, cache, nullptr);
-    if (damage && tracker_.root()) painter.limitTo(*damage, *tracker_.root());
+    if (damage && tracker_.root()) painter.limitTo(*damage, *tracker_.root(), clipped);
     painter.paintRoot(stage, nullptr);
 }
 
 void Renderer::paintStage(cairo_surface_t* target, const Stage& stage) {
     const int w = cairo_image_surface_get_width(target), h = cairo_image_surface_get_height(target);
-    const bool whole = !holdsLastFrame(target) || !prepareScratch(target);
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    const bool whole = !holdsLastFrame(target) || (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24);
     if (whole) tracker_.forget();
     damage_ = DamageRegion(w, h);
     tracker_.update(stage, w, h, damage_, scale_);
@@ -108,6 +145,20 @@ bool Renderer::prepareScratch(cairo_surface_t* target) {
 }
 
 void Renderer::repaintDamage(cairo_surface_t* target, const Stage& stage) {
+    if (tracker_.root() && exactUnderClip(*tracker_.root(), damage_)) {
+        // Nothing in the damage would come out otherwise under a clip: painted in place.
+        cairo_t* cr = cairo_create(target);
+        damage_.clip(cr);
+        paintTree(cr, stage, &cache_, &damage_, scale_, true);
+        cairo_destroy(cr);
+        return;
+    }
+    if (!prepareScratch(target)) {
+        cairo_t* cr = cairo_create(target);
+        paintTree(cr, stage, &cache_, nullptr, scale_);
+        cairo_destroy(cr);
+        return;
+    }
     cairo_t* cr = cairo_create(scratch_);
     paintTree(cr, stage, &cache_, &damage_, scale_);
     cairo_destroy(cr);

@@ -59,17 +59,19 @@ public:
 
 private:
     // Background and tree; with `cache` the images are reused and the changed flags settled.
-    // With `damage` only what lies in it is painted.
+    // With `damage` only what lies in it is painted; `clipped` says the context is clipped to it.
     void paintTree(cairo_t* cr, const Stage& stage, FilterCache* cache, const DamageRegion* damage,
-                   double scale);
+                   double scale, bool clipped = false);
     // Whether `target` holds what this renderer painted last, untouched by another paint.
     bool holdsLastFrame(cairo_surface_t* target) const;
     void markLastFrame(cairo_surface_t* target);
     // A scratch image like `target` (32 bits a pixel, same size); false when none can be made.
     bool prepareScratch(cairo_surface_t* target);
-    // Paints the damage into the scratch image and copies the damaged rectangles to `target`.
-    // Only objects that reach the damage are painted, and only images are clipped to it: cut
-    // by a clip, other drawing would not match a full paint pixel for pixel.
+    // Paints the damage of `target`. Where everything that reaches it paints the same pixels
+    // under a clip, in place with the damage as the clip; else into the scratch image, whose
+    // damaged rectangles are then copied to `target`. There only objects that reach the damage
+    // are painted, and only images are clipped to it: cut by a clip, other drawing would not
+    // match a full paint pixel for pixel.
     void repaintDamage(cairo_surface_t* target, const Stage& stage);
 
     FilterEffects effects_;

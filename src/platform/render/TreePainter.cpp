@@ -30,8 +30,9 @@ TreePainter::TreePainter(cairo_t* cr, FilterEffects& effects, FilterCache* cache
     view_ = {0, 0, double(cairo_image_surface_get_width(target)), double(cairo_image_surface_get_height(target))};
 }
 
-void TreePainter::limitTo(const DamageRegion& damage, const Node& root) {
+void TreePainter::limitTo(const DamageRegion& damage, const Node& root, bool clipped) {
     damage_ = &damage;
+    clipped_ = clipped;
     measuredRoot_ = &root;
 }
 
@@ -71,7 +72,7 @@ void TreePainter::paintBody(const DisplayObject& d, double alpha, const Node* me
         cairo_clip(cr_);
         cairo_translate(cr_, -r->x, -r->y);
     }
-    if (damage_ && PaintRules::clipSafe(d, fromCairo(currentMatrix()))) {
+    if (damage_ && !clipped_ && PaintRules::clipSafe(d, fromCairo(currentMatrix()))) {
         cairo_save(cr_);
         damage_->clip(cr_);
         paintContent(d, alpha);
@@ -174,7 +175,7 @@ cairo_matrix_t TreePainter::currentMatrix() const {
 void TreePainter::blit(cairo_surface_t* image, int x, int y, double alpha) {
     cairo_save(cr_);
     // A copy on whole pixels: a damage clip leaves what it keeps exact.
-    if (damage_) damage_->clip(cr_);
+    if (damage_ && !clipped_) damage_->clip(cr_);
     cairo_identity_matrix(cr_);
     cairo_set_source_surface(cr_, image, x, y);
     cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);

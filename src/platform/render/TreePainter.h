@@ -31,8 +31,9 @@ public:
                 std::vector<FilterCache::BitmapStamp>* shown);
 
     // Paints only for `damage`: subtrees whose measured area misses it are passed over, and
-    // what can be clipped to it exactly is. `root` is the tracker's measure of the tree.
-    void limitTo(const DamageRegion& damage, const Node& root);
+    // what can be clipped to it exactly is (unless the context is `clipped` to it already).
+    // `root` is the tracker's measure of the tree.
+    void limitTo(const DamageRegion& damage, const Node& root, bool clipped = false);
     // Paints `root` as the origin of the drawing: without its own transform, alpha,
     // visibility and colour transform; `ct` (may be null) applies instead.
     void paintRoot(const DisplayObject& root, const ColorTransform* ct);
@@ -56,6 +57,7 @@ private:
     std::vector<FilterCache::BitmapStamp>* shown_;
     const DamageRegion* damage_ = nullptr;
     const Node* measuredRoot_ = nullptr;
+    bool clipped_ = false;
     // The device area that can be seen: the target within the clips of the objects entered.
     Rectangle view_;
     bool smoothBitmaps_ = false;

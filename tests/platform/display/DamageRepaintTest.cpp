@@ -71,14 +71,21 @@ std::shared_ptr<Shape> box(double x, double y, double w, double h, std::uint32_t
 // A mixed tree changed at random, every kind of change in turn, compared after each frame.
 class RandomScene {
 public:
-    explicit RandomScene(Stage& stage, unsigned seed) : stage_(stage), rng_(seed) {
+    // Only images (and containers that draw nothing) are what a frame can be repainted in
+    // place for, under the damage as its clip.
+    RandomScene(Stage& stage, unsigned seed, bool imagesOnly = false)
+        : stage_(stage), rng_(seed), imagesOnly_(imagesOnly) {
         for (int i = 0; i < 3; ++i) {
             auto s = make<Sprite>();
-            redraw(*s);
+            if (!imagesOnly_) redraw(*s);
             containers_.push_back(s);
             all_.push_back(s);
         }
         for (int i = 0; i < 4; ++i) {
+            if (imagesOnly_) {
+                all_.push_back(make<SvgDrawing>(kHalfRed, -5, -5, real(10, 30), real(8, 20)));
+                continue;
+            }
             auto s = make<Shape>();
             redraw(*s);
             all_.push_back(s);
@@ -120,6 +127,7 @@ public:
             return "reorder";
         }
         case 9:
+            if (imagesOnly_) return "nothing";
             if (auto* s = dynamic_cast<Shape*>(d.get())) redraw(*s);
             if (auto* s = dynamic_cast<Sprite*>(d.get())) redraw(*s);
             return "drawing";
@@ -206,13 +214,14 @@ private:
     std::vector<DisplayObjectPtr> all_;
     std::vector<std::shared_ptr<Sprite>> containers_;
     std::vector<std::shared_ptr<Bitmap>> bitmaps_;
+    bool imagesOnly_;
 };
 
 TEST_F(DamageRepaint, KeptFrameEqualsAFreshPaintAfterRandomChangesOfEveryKind) {
-    for (unsigned seed = 1; seed <= 40; ++seed) {
+    for (unsigned seed = 1; seed <= 60; ++seed) {
         // The stage is shared by the seeds: each scene leaves with its objects.
         while (stage.numChildren() > 0) stage.removeChildAt(0);
-        RandomScene scene(stage, seed);
+        RandomScene scene(stage, seed, seed > 40);
         std::vector<std::string> log;
         for (int f = 0; f < 60; ++f) {
             int changes = 1 + f % 3;

@@ -229,6 +229,49 @@ TEST_F(HeadlessHost, AStillStageIsPaintedOnceAndAgainOnlyAfterAChange) {
     EXPECT_EQ(host->paintCount(), 3u);
 }
 
+// The window shows the stage as it is now, frame after frame, also where it is letterboxed
+// (the frame may be painted straight into the window's pixels).
+TEST_F(HeadlessHost, TheWindowShowsEachFrameAndBlackBarsBesideALetterboxedStage) {
+    stage->setColor(0x3366AA);
+    auto theWindow = [] {
+        SDL_Window* window = nullptr;
+        for (Uint32 id = 1; id < 64 && !window; ++id) window = SDL_GetWindowFromID(id);
+        return window;
+    };
+    auto windowPixel = [&](int x, int y) -> std::uint32_t {
+        SDL_Window* window = theWindow();
+        SDL_Surface* s = window ? SDL_GetWindowSurface(window) : nullptr;
+        if (!s || x >= s->w || y >= s->h || s->format->BytesPerPixel != 4) return 0xFFFFFFFF;
+        Uint8 r, g, b;
+        SDL_GetRGB(static_cast<const Uint32*>(s->pixels)[y * s->pitch / 4 + x], s->format, &r, &g, &b);
+        return std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b;
+    };
+    auto mismatches = [&](int ox, int oy) {
+        int off = 0;
+        for (int y = 0; y < 480; y += 5)
+            for (int x = 0; x < 320; x += 5) off += windowPixel(ox + x, oy + y) != host->pixelAt(x, y);
+        return off;
+    };
+    loop.advance(100);
+    EXPECT_EQ(mismatches(0, 0), 0);
+    for (double x : {37.0, 150.5, 3.0}) {
+        a->setX(x);
+        b->setY(x);
+        loop.advance(100);
+        EXPECT_EQ(mismatches(0, 0), 0) << "boxes moved to " << x;
+    }
+    SDL_SetWindowSize(theWindow(), 400, 480);
+    host->pumpEvents();
+    loop.advance(100);
+    a->setX(60);
+    loop.advance(100);
+    EXPECT_EQ(mismatches(40, 0), 0);
+    for (int y = 0; y < 480; y += 40) {
+        EXPECT_EQ(windowPixel(10, y), 0u) << y;
+        EXPECT_EQ(windowPixel(370, y), 0u) << y;
+    }
+}
+
 class ZoomedHost : public HeadlessHost {
 protected:
     ZoomedHost() : HeadlessHost(EventLoop::ClockKind::Manual, 0.5) {}
