@@ -1,6 +1,5 @@
 #include "encoder/JpegCompression.h"
 
-#include "encoder/ByteArrayStream.h"
 #include "encoder/PixelRow.h"
 
 #include <algorithm>
@@ -12,12 +11,8 @@
 using platform::ByteArray;
 
 JpegCompression::JpegCompression(ByteArray& pixels, ByteArray& out, int width, int height, int quality)
-    : pixels_(pixels), out_(out), rowBytes_(std::size_t(std::max(width, 0)) * 4) {
+    : pixels_(pixels), rowBytes_(std::size_t(std::max(width, 0)) * 4), destination_(out) {
     checkSize(width, height);
-    stream_ = openByteArrayStream(out_);
-    if (!stream_) throw std::runtime_error("cannot open a stream over the output buffer");
-    // libjpeg hands the stream whole 4 KB blocks; a stream buffer would only copy them once more.
-    std::setvbuf(stream_, nullptr, _IONBF, 0);
 #ifdef JCS_ALPHA_EXTENSIONS
     direct_ = rowBytes_ > 0 && pixels_.bytesAvailable() / rowBytes_ >= std::size_t(std::max(height, 0));
 #endif
@@ -42,7 +37,7 @@ JpegCompression::JpegCompression(ByteArray& pixels, ByteArray& out, int width, i
     guarded([this] { jpeg_set_defaults(&cinfo_); });
     // Clamps to 1..100 and scales the standard tables, limited to baseline's 1..255.
     guarded([this, quality] { jpeg_set_quality(&cinfo_, quality, TRUE); });
-    guarded([this] { jpeg_stdio_dest(&cinfo_, stream_); });
+    destination_.attach(cinfo_);
     guarded([this] { jpeg_start_compress(&cinfo_, TRUE); });
 }
 
@@ -104,9 +99,7 @@ void JpegCompression::finish() {
     row_ = nullptr;
     guarded([this] { jpeg_finish_compress(&cinfo_); });
     jpeg_destroy_compress(&cinfo_);
-    // libjpeg has flushed and checked the stream already; closing rewinds the buffer.
-    std::fclose(stream_);
-    stream_ = nullptr;
+    destination_.close(false);
 }
 
 void JpegCompression::fail() {
@@ -120,11 +113,5 @@ void JpegCompression::release(bool keepPosition) {
     row_ = nullptr;
     // Safe on an object libjpeg never created (zeroed) and on one already destroyed.
     jpeg_destroy_compress(&cinfo_);
-    if (stream_) {
-        std::fflush(stream_);
-        std::size_t position = out_.position();
-        std::fclose(stream_);
-        stream_ = nullptr;
-        if (keepPosition) out_.setPosition(position);
-    }
+    destination_.close(keepPosition);
 }

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "encoder/ByteArrayDestination.h"
 #include "platform/media/JpegErrorTrap.h"
 #include "platform/utils/ByteArray.h"
 
 #include <cstdint>
-#include <cstdio>
 
-// One encoding of a buffer of ARGB pixels into a baseline JFIF stream, written at the output
-// buffer's position through a stream over that buffer. It is driven in runs of scanlines so
+// One encoding of a buffer of ARGB pixels into a baseline JFIF stream, written straight into the
+// output buffer at its position. It is driven in runs of scanlines so
 // that the caller decides when to give up control. Every failure leaves through an exception
-// after the compression object is destroyed and the stream closed.
+// after the compression object is destroyed.
 //
 // A pixel buffer that holds the whole picture goes to libjpeg as it stands, ARGB rows straight
 // from the buffer, where libjpeg-turbo converts them to YCbCr itself. Otherwise each row is read
@@ -18,7 +18,7 @@
 // ARGB and RGB converters compute alike.
 class JpegCompression {
 public:
-    // Opens the stream, allocates the row and starts libjpeg, with all tables written.
+    // Allocates the row and starts libjpeg, with all tables written.
     // A negative width or height throws std::invalid_argument before anything is touched;
     // libjpeg refusing the picture throws std::runtime_error with libjpeg's message.
     JpegCompression(platform::ByteArray& pixels, platform::ByteArray& out, int width, int height, int quality);
@@ -44,12 +44,11 @@ private:
     // Reads the next row (what is left of it) into the row buffer, packs it to RGB and compresses it.
     void writePackedScanline();
 
+    platform::ByteArray& pixels_;
+    std::size_t rowBytes_;
+    ByteArrayDestination destination_;
     // Whether the rows go to libjpeg straight from the pixel buffer as ARGB.
     bool direct_ = false;
-    platform::ByteArray& pixels_;
-    platform::ByteArray& out_;
-    std::size_t rowBytes_;
-    std::FILE* stream_ = nullptr;
     std::uint8_t* row_ = nullptr;
     platform::JpegErrorTrap trap_;
     jpeg_compress_struct cinfo_{};
