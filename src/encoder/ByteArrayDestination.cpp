@@ -5,7 +5,8 @@
 #include <jerror.h>
 
 namespace {
-// Room offered at least: libjpeg asks again only when it is used up.
+// Room offered at least, and the step the buffer grows by: libjpeg asks again only when it is
+// used up.
 constexpr std::size_t MIN_ROOM = 64 * 1024;
 }  // namespace
 
@@ -27,8 +28,9 @@ boolean ByteArrayDestination::emptyOutputBuffer(j_compress_ptr cinfo) {
 void ByteArrayDestination::offerFrom(j_compress_ptr cinfo, std::size_t from) {
     bool grown = true;
     try {
-        // Growing by half of what is there keeps the number of moves of a growing buffer small.
-        if (out_.length() < from + MIN_ROOM) out_.setLength(from + std::max(MIN_ROOM, from / 2));
+        // A small step: the buffer's storage grows by doubling all the same, and a stream that ends
+        // where the buffer ended before (an output buffer used again) zero-fills little past it.
+        if (out_.length() < from + MIN_ROOM) out_.setLength(from + MIN_ROOM);
     } catch (...) {
         grown = false;
     }
