@@ -7,9 +7,9 @@
 #include <cstdint>
 
 // One encoding of a buffer of ARGB pixels into a baseline JFIF stream, written straight into the
-// output buffer at its position. It is driven in runs of scanlines so
-// that the caller decides when to give up control. Every failure leaves through an exception
-// after the compression object is destroyed.
+// output buffer at its position. It is driven in runs of scanlines so that the caller decides
+// when to give up control. Every failure leaves through an exception after the compression
+// object is destroyed.
 //
 // A pixel buffer that holds the whole picture goes to libjpeg as it stands, ARGB rows straight
 // from the buffer, where libjpeg-turbo converts them to YCbCr itself. Otherwise each row is read
@@ -18,7 +18,7 @@
 // ARGB and RGB converters compute alike.
 class JpegCompression {
 public:
-    // Allocates the row and starts libjpeg, with all tables written.
+    // Allocates the row buffer where rows are packed and starts libjpeg, with all tables written.
     // A negative width or height throws std::invalid_argument before anything is touched;
     // libjpeg refusing the picture throws std::runtime_error with libjpeg's message.
     JpegCompression(platform::ByteArray& pixels, platform::ByteArray& out, int width, int height, int quality);
