@@ -1,8 +1,8 @@
 // The photo encoder side by side with TurboJPEG's one-call compressor on the same ARGB pixels,
 // at quality 100 and 4:2:0, for a stage-sized picture (640 x 960), a framed photo (1024 x 791),
 // a camera picture (2048 x 1536) and a large one (4000 x 3000); plus the cost of the per-row
-// ARGB to RGB pass on its own. BM_EncodeAgainstTurboJpeg takes turns between the two in one
-// run, so that a busy machine slows both alike, and reports the ratio of their medians.
+// ARGB to RGB pass on its own. BM_EncodeAgainstTurboJpeg takes turns between them in one run,
+// so that a busy machine slows both alike, and reports the ratio (see there).
 #include "encoder/CLibInit.h"
 #include "encoder/PixelRow.h"
 
@@ -13,6 +13,7 @@
 #include <ctime>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -106,18 +107,28 @@ double threadMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-double median(std::vector<double> v) {
+double quantile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
+    return v[std::size_t(q * double(v.size() - 1) + 0.5)];
 }
 
-// The encoder and tjCompress2 in turns on the same pixels: the medians of each (processor time
-// of the thread) and their ratio (encoder / TurboJPEG). Also whether TurboJPEG's default run gives the accurate-DCT bytes, and
-// whether the encoder's bytes are TurboJPEG's.
+// The encoder and tjCompress2 in turns on the same pixels, with a third contender: the encoder
+// on a pixel buffer one byte short, which takes the row-by-row way (each row read into the row
+// buffer, packed to RGB in place and passed alone), as the measure of what the direct way saves.
+// The order of the three rotates from round to round, so that none always finds the pixels in
+// the cache. Each round gives a ratio of neighbours in time, so that the machine's load, which
+// drifts over a run, slows both sides of a ratio alike; `ratio` is their median, with the
+// quartiles, and `ratio_of_medians` the ratio of the medians of processor time. The first round
+// warms up and is not counted. A run goes on for at least MIN_ROUNDS rounds and MIN_SECONDS.
+// It fails unless the encoder's bytes are tjCompress2's.
 void BM_EncodeAgainstTurboJpeg(benchmark::State& state) {
+    constexpr int MIN_ROUNDS = 41;
+    constexpr double MIN_SECONDS = 8;
     const int w = int(state.range(0)), h = int(state.range(1));
     ByteArray pixels = picture(w, h);
-    ByteArray out;
+    ByteArray shortPixels(std::vector<std::uint8_t>(pixels.bytes().begin(), pixels.bytes().end() - 1));
+    ByteArray out, shortOut;
     const EncoderLibrary lib = CLibInit().init();
     tjhandle tj = tjInitCompress();
     unsigned char* jpeg = nullptr;
@@ -129,41 +140,54 @@ void BM_EncodeAgainstTurboJpeg(benchmark::State& state) {
     compress(TJFLAG_ACCURATEDCT);
     const std::vector<std::uint8_t> accurate(jpeg, jpeg + size);
     compress(0);
-    const bool sameBytes = accurate == std::vector<std::uint8_t>(jpeg, jpeg + size);
+    const bool tjDefaultIsAccurate = accurate == std::vector<std::uint8_t>(jpeg, jpeg + size);
 
-    std::vector<double> ours, theirs;
-    bool oursFirst = true;
-    for (auto _ : state) {
-        // Each goes first in turn, so that neither always finds the pixels in the cache.
-        auto encode = [&] {
-            const double t0 = threadMs();
+    std::vector<double> ours, theirs, packed, ratios, packedRatios;
+    const std::function<void()> contenders[3] = {
+        [&] {
             pixels.setPosition(0);
             lib.encode(pixels, out, w, h, 100);
-            ours.push_back(threadMs() - t0);
-        };
-        auto turbo = [&] {
-            const double t0 = threadMs();
-            compress(0);
-            theirs.push_back(threadMs() - t0);
-        };
-        if (oursFirst) {
-            encode();
-            turbo();
-        } else {
-            turbo();
-            encode();
+        },
+        [&] { compress(0); },
+        [&] {
+            shortPixels.setPosition(0);
+            lib.encode(shortPixels, shortOut, w, h, 100);
+        },
+    };
+    for (auto _ : state) {
+        const double start = threadMs();
+        for (int round = 0; round <= MIN_ROUNDS || threadMs() - start < MIN_SECONDS * 1000; ++round) {
+            double ms[3];
+            for (int i = 0; i < 3; ++i) {
+                const int who = (round + i) % 3;
+                const double t0 = threadMs();
+                contenders[who]();
+                ms[who] = threadMs() - t0;
+            }
+            if (round == 0) continue;
+            ours.push_back(ms[0]);
+            theirs.push_back(ms[1]);
+            packed.push_back(ms[2]);
+            ratios.push_back(ms[0] / ms[1]);
+            packedRatios.push_back(ms[2] / ms[1]);
         }
-        oursFirst = !oursFirst;
-        state.SetIterationTime(ours.back() / 1000);
+        state.SetIterationTime(quantile(ours, 0.5) / 1000);
     }
-    state.counters["encode_ms"] = median(ours);
-    state.counters["tjCompress2_ms"] = median(theirs);
-    state.counters["ratio"] = median(ours) / median(theirs);
-    state.counters["tj_default_is_accurate"] = sameBytes;
-    state.counters["same_bytes_as_tj"] = std::equal(out.bytes().begin(), out.bytes().end(), jpeg, jpeg + size);
+    const bool sameBytes = std::equal(out.bytes().begin(), out.bytes().end(), jpeg, jpeg + size);
+    state.counters["rounds"] = double(ratios.size());
+    state.counters["encode_ms"] = quantile(ours, 0.5);
+    state.counters["tjCompress2_ms"] = quantile(theirs, 0.5);
+    state.counters["ratio"] = quantile(ratios, 0.5);
+    state.counters["ratio_q1"] = quantile(ratios, 0.25);
+    state.counters["ratio_q3"] = quantile(ratios, 0.75);
+    state.counters["ratio_of_medians"] = quantile(ours, 0.5) / quantile(theirs, 0.5);
+    state.counters["row_by_row_ratio"] = quantile(packedRatios, 0.5);
+    state.counters["tj_default_is_accurate"] = tjDefaultIsAccurate;
+    state.counters["same_bytes_as_tj"] = sameBytes;
     state.counters["bytes"] = double(out.length());
     tjFree(jpeg);
     tjDestroy(tj);
+    if (!sameBytes) state.SkipWithError("the encoder's bytes differ from tjCompress2's");
 }
 
 // The encoder's per-row work before libjpeg: pack each row of the pixel buffer into the row buffer.
@@ -207,7 +231,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 }  // namespace
 
-BENCHMARK(BM_EncodeAgainstTurboJpeg)->Apply(sizes)->UseManualTime()->MinTime(3);
+BENCHMARK(BM_EncodeAgainstTurboJpeg)->Apply(sizes)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_Encode)->Apply(sizes);
 BENCHMARK(BM_TurboJpegDefault)->Apply(sizes);
 BENCHMARK(BM_TurboJpegAccurateDct)->Apply(sizes);

@@ -15,18 +15,16 @@ namespace {
 
 constexpr int MIN_SLICE_SIZE = 10;
 
-// Writes up to sliceSize + 1 scanlines, then either yields to a later turn or ends the stream
-// and completes. A failure throws out of the posted task into the loop's error handling.
+// Writes up to sliceSize + 1 scanlines; when it wrote that many it yields to a later turn, even
+// after the last one, otherwise it ends the stream and completes. A failure throws out of the
+// posted task into the loop's error handling.
 void runSlice(std::shared_ptr<JpegCompression> compression, int sliceSize, EncoderLibrary::Completion onComplete) {
-    int counter = 0;
-    while (!compression->done()) {
-        compression->writeScanline();
-        if (++counter > sliceSize) {
-            EventLoop::current().post([compression, sliceSize, onComplete] {
-                runSlice(compression, sliceSize, onComplete);
-            });
-            return;
-        }
+    const std::size_t slice = std::size_t(sliceSize) + 1;
+    if (compression->writeScanlines(slice) == slice) {
+        EventLoop::current().post([compression, sliceSize, onComplete] {
+            runSlice(compression, sliceSize, onComplete);
+        });
+        return;
     }
     compression->finish();
     onComplete(nullptr);
@@ -45,7 +43,7 @@ EncoderLibrary CLibInit::_start() {
 
 std::nullptr_t CLibInit::compressSingleSync_(ByteArray& pixels, ByteArray& out, int width, int height, int quality) {
     JpegCompression compression(pixels, out, width, height, quality);
-    while (!compression.done()) compression.writeScanline();
+    compression.writeScanlines(std::size_t(height));
     compression.finish();
     return nullptr;
 }

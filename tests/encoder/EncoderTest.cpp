@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <map>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -50,6 +52,40 @@ std::map<int, std::array<int, 64>> quantTables(const std::vector<std::uint8_t>& 
 }
 
 ByteArray filled(std::size_t n, std::uint8_t v) { return ByteArray(std::vector<std::uint8_t>(n, v)); }
+
+// What libjpeg makes of the pixels given the plain way: each row packed to RGB and passed alone.
+std::vector<std::uint8_t> libjpegFromRgbRows(const ByteArray& argb, int width, int height, int quality) {
+    jpeg_compress_struct cinfo{};
+    platform::JpegErrorTrap trap;
+    cinfo.err = trap.setUp();
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    std::vector<std::uint8_t> row(std::size_t(width) * 3);
+    const bool ok = trap.run([&] {
+        jpeg_create_compress(&cinfo);
+        cinfo.image_width = JDIMENSION(width);
+        cinfo.image_height = JDIMENSION(height);
+        cinfo.input_components = 3;
+        cinfo.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&cinfo);
+        jpeg_set_quality(&cinfo, quality, TRUE);
+        jpeg_mem_dest(&cinfo, &mem, &size);
+        jpeg_start_compress(&cinfo, TRUE);
+        while (cinfo.next_scanline < cinfo.image_height) {
+            const std::size_t y = cinfo.next_scanline;
+            for (std::size_t k = 0; k < std::size_t(width); ++k)
+                for (int c = 0; c < 3; ++c) row[3 * k + c] = argb[(y * width + k) * 4 + 1 + c];
+            JSAMPROW r = row.data();
+            jpeg_write_scanlines(&cinfo, &r, 1);
+        }
+        jpeg_finish_compress(&cinfo);
+    });
+    jpeg_destroy_compress(&cinfo);
+    EXPECT_TRUE(ok) << trap.message();
+    std::vector<std::uint8_t> jpeg(mem, mem + size);
+    std::free(mem);
+    return jpeg;
+}
 
 }  // namespace
 
@@ -103,6 +139,28 @@ TEST(Encoder, DecodedPictureMatchesTheSourceAtQuality100) {
     ASSERT_EQ(d.width, 160);
     ASSERT_EQ(d.height, 120);
     EXPECT_GT(jpegtest::psnr(pixels, d), 40.0);
+}
+
+// Photo-like pictures and pure noise (every byte value, the hardest case for the colour
+// conversion's rounding), with sizes that leave partial blocks and vector tails.
+TEST(Encoder, GivesExactlyTheBytesOfLibjpegFedWithRgbRows) {
+    struct Case {
+        int width;
+        int height;
+        int quality;
+        bool noise;
+    };
+    const Case cases[] = {{1, 1, 100, true},    {17, 9, 100, true},  {33, 35, 75, true},
+                          {160, 120, 100, false}, {301, 47, 100, true}, {640, 40, 30, false}};
+    std::mt19937 rng(11);
+    for (const Case& c : cases) {
+        ByteArray pixels = jpegtest::makePicture(c.width, c.height);
+        if (c.noise)
+            for (std::size_t i = 0; i < pixels.length(); ++i) pixels[i] = std::uint8_t(rng());
+        EXPECT_EQ(encodeToBytes(pixels, c.width, c.height, c.quality),
+                  libjpegFromRgbRows(pixels, c.width, c.height, c.quality))
+            << c.width << " x " << c.height << " at quality " << c.quality;
+    }
 }
 
 TEST(Encoder, AlphaNeverChangesTheOutput) {
