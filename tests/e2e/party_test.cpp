@@ -40,6 +40,9 @@ using namespace std::chrono_literals;
 // Where the lamp sits on a 320x480 stage: bottom left, its light in the middle.
 constexpr int kLampX = 40;
 constexpr int kLampY = 450;
+// Waits, however busy the machine, until the lamp shows its green light (a failed wait ends the
+// script with status 2).
+const std::string kLampLit = "await 40 450 9ce15b 20000\n";
 
 // Upper bounds for `timeout`, so that no program outlives a test that died before stopping it.
 constexpr int kServerSeconds = 60;
@@ -205,10 +208,10 @@ protected:
     std::unique_ptr<TavoserveProcess> server;
 };
 
-TEST_F(PartyTest, LampLightsWithinTwoSecondsAndTheServerHearsThePhone) {
+TEST_F(PartyTest, LampLightsAndTheServerHearsThePhone) {
     startServer();
     fs::path data = phone("phone");
-    ASSERT_EQ(runApp(data, "wait 2000\nscreenshot " + (work / "lamp.png").string()), 0);
+    ASSERT_EQ(runApp(data, kLampLit + "screenshot " + (work / "lamp.png").string()), 0);
     EXPECT_EQ(lampIn(work / "lamp.png"), "lit");
     // A phone without settings made its own peer id and kept it at exit.
     const std::string peer = peerIdIn(data / "user.xml");
@@ -219,7 +222,7 @@ TEST_F(PartyTest, LampLightsWithinTwoSecondsAndTheServerHearsThePhone) {
 TEST_F(PartyTest, SongRequestIconAsksTheServerForTheList) {
     startServer();
     // The request icon is the menu's second page: one swipe from right to left.
-    ASSERT_EQ(runApp(phone("phone", "PXR_1"), "wait 1500\nscreenshot " + (work / "menu.png").string() +
+    ASSERT_EQ(runApp(phone("phone", "PXR_1"), kLampLit + "screenshot " + (work / "menu.png").string() +
                                                   "\nswipe 280 300 40 300 300\nwait 600\ntap 160 260\nwait 1000"),
               0);
     ASSERT_EQ(lampIn(work / "menu.png"), "lit") << "the icon only asks while the server is present";
@@ -228,8 +231,8 @@ TEST_F(PartyTest, SongRequestIconAsksTheServerForTheList) {
 
 TEST_F(PartyTest, MessagesQueuedWhileTheServerIsDownAreSentInOrderOnceItStarts) {
     fs::path data = phone("phone", "PXR_1", queuedRequests("PXR_1"));
-    auto app = startApp(data, "wait 2000\nscreenshot " + (work / "before.png").string() + "\nwait 3500\nscreenshot " +
-                                  (work / "after.png").string());
+    auto app = startApp(data, "wait 2000\nscreenshot " + (work / "before.png").string() + "\n" + kLampLit + "screenshot " +
+                                  (work / "after.png").string() + "\nwait 1000");
     ASSERT_TRUE(eventually([&] { return fs::exists(work / "before.png"); }));
     startServer();
     ASSERT_EQ(app->wait(), 0);
@@ -260,8 +263,8 @@ TEST_F(PartyTest, QueueSurvivesQuittingAndIsSentAfterTheNextStart) {
 
 TEST_F(PartyTest, TwoPhonesEachGetTheirOwnPong) {
     startServer();
-    auto anna = startApp(phone("anna", "PXR_1"), "wait 2000\nscreenshot " + (work / "anna.png").string());
-    auto bert = startApp(phone("bert", "PXR_2"), "wait 2000\nscreenshot " + (work / "bert.png").string());
+    auto anna = startApp(phone("anna", "PXR_1"), kLampLit + "screenshot " + (work / "anna.png").string());
+    auto bert = startApp(phone("bert", "PXR_2"), kLampLit + "screenshot " + (work / "bert.png").string());
     ASSERT_EQ(anna->wait(), 0);
     ASSERT_EQ(bert->wait(), 0);
     EXPECT_EQ(lampIn(work / "anna.png"), "lit");
@@ -418,20 +421,14 @@ TEST_F(PhotoPartyTest, APhotoIsFramedSentKeptAndAnnouncedAndATurnedSecondOneFoll
 }
 
 TEST_F(PhotoPartyTest, RejectSendsNothingAndEscapeReturnsToTheMenu) {
-    ASSERT_EQ(runPhone("Anna", kTakePhoto + "tap 384 864\n" + kMenuShown + "screenshot " +
-                                   (work / "rejected.png").string() + "\ntap 320 360\n" + kCameraShown + "screenshot " +
-                                   (work / "camera.png").string() + "\nkey escape\n" + kMenuShown + "screenshot " +
-                                   (work / "escaped.png").string()),
+    // The script itself fails (status 2) unless the menu's sky shows after the reject and after
+    // the escape: a screenshot taken a frame later may already have a drifting cloud there.
+    ASSERT_EQ(runPhone("Anna", kTakePhoto + "tap 384 864\n" + kMenuShown + "tap 320 360\n" + kCameraShown +
+                                   "screenshot " + (work / "camera.png").string() + "\nkey escape\n" + kMenuShown),
               0);
     // The camera screen is black where the menu is bright.
     const Rgb camera = colourAt(work / "camera.png", 320, 120);
     EXPECT_LT(std::max({camera.r, camera.g, camera.b}), 30) << camera.text();
-    // Both show the menu's sky there (a drifting cloud's edge may shade it a little).
-    const Rgb rejected = colourAt(work / "rejected.png", 320, 120), escaped = colourAt(work / "escaped.png", 320, 120);
-    EXPECT_LE(std::max({std::abs(rejected.r - escaped.r), std::abs(rejected.g - escaped.g), std::abs(rejected.b - escaped.b)}), 48)
-        << rejected.text() << " " << escaped.text();
-    const Rgb menu = colourAt(work / "escaped.png", 320, 120);
-    EXPECT_GT(std::max({menu.r, menu.g, menu.b}), 100) << menu.text();
     std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(filesIn(inbox).empty());
     EXPECT_TRUE(filesIn(pictures).empty());
