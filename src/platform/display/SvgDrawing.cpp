@@ -90,6 +90,25 @@ Rectangle SvgDrawing::opaqueArea(const Matrix& device) const {
     return {double(shift.dx + a.x), double(shift.dy + a.y), double(a.width - 1), double(a.height - 1)};
 }
 
+bool SvgDrawing::footprint(const Matrix& device, std::vector<Rectangle>& out) const {
+    double sx, sy;
+    cairo_matrix_t d;
+    if (!raster_ || !rasterScale({device.a, device.b, device.c, device.d, device.tx, device.ty}, sx, sy, d) ||
+        std::abs(sx - rasterScaleX_) > 1e-9 || std::abs(sy - rasterScaleY_) > 1e-9 || !BilinearBlit::takes(d))
+        return false;
+    const auto* blocks = BilinearBlit::usedBlocks(raster_);
+    // Where most blocks are used, the bounds are as fine and cheaper to repaint.
+    const double blockArea = double(BilinearBlit::kBlock) * BilinearBlit::kBlock;
+    if (!blocks || double(blocks->size()) * blockArea * 2 >
+                       double(cairo_image_surface_get_width(raster_)) * cairo_image_surface_get_height(raster_))
+        return false;
+    const Matrix toDevice{d.xx, d.yx, d.xy, d.yy, d.x0, d.y0};
+    for (const auto& b : *blocks)
+        // The bilinear filter reaches a pixel beyond the block.
+        out.push_back(toDevice.transformRect({double(b.x - 1), double(b.y - 1), double(b.width + 2), double(b.height + 2)}));
+    return true;
+}
+
 void SvgDrawing::paintContent(cairo_t* cr, double alpha) const {
     cairo_matrix_t m, d;
     cairo_get_matrix(cr, &m);

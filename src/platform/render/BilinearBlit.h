@@ -2,6 +2,8 @@
 
 #include <cairo.h>
 
+#include <vector>
+
 namespace platform {
 
 // Paints an image through a turned or fractionally moved transform with bilinear filtering,
@@ -20,6 +22,11 @@ public:
     // Whether `paint` resamples through `m` (Cairo's good filter is bilinear there), given a
     // target it can paint on.
     static bool takes(const cairo_matrix_t& m);
+    // The blocks of `image` (ARGB32), kBlock pixels on a side and cut at its edges, that hold a
+    // pixel that is not transparent, in its pixels; null for an image it cannot read. Painted,
+    // the image reaches only a pixel around them. Kept with the image.
+    static constexpr int kBlock = 16;
+    static const std::vector<cairo_rectangle_int_t>* usedBlocks(cairo_surface_t* image);
 
     // Whether `m` only moves (no turn, no scale) and where to: the whole device pixels `dx`, `dy`
     // and the filter's weights `wx`, `wy` (0..127) for the fraction, as `paint` would sample.
