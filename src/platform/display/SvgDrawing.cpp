@@ -150,13 +150,18 @@ void SvgDrawing::paintContent(cairo_t* cr, double alpha) const {
             return;
         }
     }
+    if (exact) {
+        BilinearBlit::paintCopy(cr, raster_, int(std::lround(d.x0)), int(std::lround(d.y0)), alpha);
+        cairo_restore(cr);
+        return;
+    }
     // Turned: resampled straight onto the target where it can be.
-    if (!exact && BilinearBlit::paint(cr, raster_, alpha)) {
+    if (BilinearBlit::paint(cr, raster_, alpha)) {
         cairo_restore(cr);
         return;
     }
     cairo_set_source_surface(cr, raster_, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), exact ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(raster_), cairo_image_surface_get_height(raster_));
     cairo_clip(cr);
     cairo_paint_with_alpha(cr, alpha);

@@ -423,6 +423,33 @@ bool BilinearBlit::paintShifted(cairo_t* cr, cairo_surface_t* image, const Shift
     return true;
 }
 
+namespace {
+// Draws `drawn` at whole device pixels (x, y) through Cairo with `alpha` and the context's
+// operator; `inner` (device pixels, may be empty) is opaque in it, and with OVER is copied.
+void drawCopied(cairo_t* cr, cairo_surface_t* drawn, int x, int y, const cairo_rectangle_int_t& inner, double alpha) {
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, drawn, x, y);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    const bool copied = inner.width > 0 && inner.height > 0 && alpha >= 1 && cairo_get_operator(cr) == CAIRO_OPERATOR_OVER;
+    if (copied) {
+        // Opaque pixels OVER anything are themselves: that part is copied, not blended.
+        cairo_save(cr);
+        cairo_rectangle(cr, inner.x, inner.y, inner.width, inner.height);
+        cairo_clip(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+    cairo_rectangle(cr, x, y, cairo_image_surface_get_width(drawn), cairo_image_surface_get_height(drawn));
+    // The other way round, the opaque part is left out (winding).
+    if (copied) cairo_rectangle(cr, inner.x + inner.width, inner.y, -inner.width, inner.height);
+    cairo_clip(cr);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+}
+}  // namespace
+
 void BilinearBlit::paintShiftedCopy(cairo_t* cr, cairo_surface_t* image, cairo_surface_t* shiftedImage,
                                     const Shift& shift, double alpha) {
     Source src{};
@@ -432,25 +459,18 @@ void BilinearBlit::paintShiftedCopy(cairo_t* cr, cairo_surface_t* image, cairo_s
         const cairo_rectangle_int_t a = opaqueAreaOf(image, src);
         if (a.width > 1 && a.height > 1) inner = {shift.dx + a.x, shift.dy + a.y, a.width - 1, a.height - 1};
     }
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    cairo_set_source_surface(cr, shiftedImage, shift.dx - 1, shift.dy - 1);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    if (inner.width > 0 && cairo_get_operator(cr) == CAIRO_OPERATOR_OVER) {
-        // Opaque pixels OVER anything are themselves: that part is copied, not blended.
-        cairo_save(cr);
-        cairo_rectangle(cr, inner.x, inner.y, inner.width, inner.height);
-        cairo_clip(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_paint(cr);
-        cairo_restore(cr);
-        cairo_rectangle(cr, shift.dx - 1, shift.dy - 1, cairo_image_surface_get_width(shiftedImage),
-                        cairo_image_surface_get_height(shiftedImage));
-        cairo_rectangle(cr, inner.x + inner.width, inner.y, -inner.width, inner.height);
-        cairo_clip(cr);
+    drawCopied(cr, shiftedImage, shift.dx - 1, shift.dy - 1, inner, alpha);
+}
+
+void BilinearBlit::paintCopy(cairo_t* cr, cairo_surface_t* image, int x, int y, double alpha) {
+    Source src{};
+    cairo_rectangle_int_t inner{0, 0, 0, 0};
+    if (alpha >= 1 && openSource(image, src)) {
+        inner = opaqueAreaOf(image, src);
+        inner.x += x;
+        inner.y += y;
     }
-    cairo_paint_with_alpha(cr, alpha);
-    cairo_restore(cr);
+    drawCopied(cr, image, x, y, inner, alpha);
 }
 
 cairo_rectangle_int_t BilinearBlit::opaqueArea(cairo_surface_t* image) {
