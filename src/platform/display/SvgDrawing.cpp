@@ -102,10 +102,13 @@ bool SvgDrawing::footprint(const Matrix& device, std::vector<Rectangle>& out) co
     if (!blocks || double(blocks->size()) * blockArea * 2 >
                        double(cairo_image_surface_get_width(raster_)) * cairo_image_surface_get_height(raster_))
         return false;
+    // The bilinear filter reaches a pixel beyond a block. Every block's area is the first whole
+    // block's (edge blocks are smaller), moved to where the block lies.
     const Matrix toDevice{d.xx, d.yx, d.xy, d.yy, d.x0, d.y0};
+    const Rectangle first = toDevice.transformRect({-1, -1, BilinearBlit::kBlock + 2.0, BilinearBlit::kBlock + 2.0});
+    out.reserve(out.size() + blocks->size());
     for (const auto& b : *blocks)
-        // The bilinear filter reaches a pixel beyond the block.
-        out.push_back(toDevice.transformRect({double(b.x - 1), double(b.y - 1), double(b.width + 2), double(b.height + 2)}));
+        out.push_back({first.x + d.xx * b.x + d.xy * b.y, first.y + d.yx * b.x + d.yy * b.y, first.width, first.height});
     return true;
 }
 
