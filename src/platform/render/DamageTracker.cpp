@@ -64,7 +64,9 @@ bool collectFootprint(const DamageTracker::Node& n, std::vector<Rectangle>& out)
     if (!life || !n.object) return false;
     const DisplayObject& d = *n.object;
     auto* drawing = dynamic_cast<const SvgDrawing*>(&d);
-    if (!drawing || !drawing->footprint(PaintRules::contentMatrix(d, n.device), out))
+    // A drawing whose content (its scroll window) changed since is measured by its own area.
+    if (!drawing || n.content != d.contentStamp() ||
+        !drawing->footprint(PaintRules::contentMatrix(d, n.device), out))
         if (!n.own.isEmpty()) out.push_back(n.own);
     return std::all_of(n.children.begin(), n.children.end(), [&](const auto& c) { return collectFootprint(*c, out); });
 }

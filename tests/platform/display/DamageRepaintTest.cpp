@@ -304,7 +304,8 @@ TEST(DamageRepaintTurning, AMostlyClearTurningDrawingRepaintsOnlyAroundItsRays) 
     auto sky = make<SvgDrawing>(kHalfRed, 0, 0, 640, 320);
     auto square = box(40, 40, 30, 30, 0x3366ff);
     auto rays = make<Sprite>();
-    rays->addChild(make<SvgDrawing>(kThinRays, -140, -140, 280, 280));
+    auto drawing = make<SvgDrawing>(kThinRays, -140, -140, 280, 280);
+    rays->addChild(drawing);
     rays->setX(160.3);
     rays->setY(150.6);
     rays->setScaleX(-1);
@@ -325,6 +326,14 @@ TEST(DamageRepaintTurning, AMostlyClearTurningDrawingRepaintsOnlyAroundItsRays) 
     }
     EXPECT_GT(largest, 0);
     EXPECT_LT(largest, box / 2);
+
+    // Its scroll window moves as it turns: what it showed before is found where it was.
+    for (double x : {-140.0, -110.0, -60.0, -140.0}) {
+        drawing->setScrollRect(Rectangle{x, -120, 200, 230});
+        rays->setRotation(rays->rotation() + 0.3);
+        renderer.paintStage(frame->surface(), stage);
+        ASSERT_EQ(differenceFromFresh(stage, *frame), "") << "scroll window at " << x;
+    }
 }
 
 }  // namespace
