@@ -90,6 +90,28 @@ Rectangle SvgDrawing::opaqueArea(const Matrix& device) const {
     return {double(shift.dx + a.x), double(shift.dy + a.y), double(a.width - 1), double(a.height - 1)};
 }
 
+bool SvgDrawing::footprint(const Matrix& device, std::vector<Rectangle>& out) const {
+    double sx, sy;
+    cairo_matrix_t d;
+    if (!raster_ || !rasterScale({device.a, device.b, device.c, device.d, device.tx, device.ty}, sx, sy, d) ||
+        std::abs(sx - rasterScaleX_) > 1e-9 || std::abs(sy - rasterScaleY_) > 1e-9 || !BilinearBlit::takes(d))
+        return false;
+    const auto* blocks = BilinearBlit::usedBlocks(raster_);
+    // Where most blocks are used, the bounds are as fine and cheaper to repaint.
+    const double blockArea = double(BilinearBlit::kBlock) * BilinearBlit::kBlock;
+    if (!blocks || double(blocks->size()) * blockArea * 2 >
+                       double(cairo_image_surface_get_width(raster_)) * cairo_image_surface_get_height(raster_))
+        return false;
+    // The bilinear filter reaches a pixel beyond a block. Every block's area is the first whole
+    // block's (edge blocks are smaller), moved to where the block lies.
+    const Matrix toDevice{d.xx, d.yx, d.xy, d.yy, d.x0, d.y0};
+    const Rectangle first = toDevice.transformRect({-1, -1, BilinearBlit::kBlock + 2.0, BilinearBlit::kBlock + 2.0});
+    out.reserve(out.size() + blocks->size());
+    for (const auto& b : *blocks)
+        out.push_back({first.x + d.xx * b.x + d.xy * b.y, first.y + d.yx * b.x + d.yy * b.y, first.width, first.height});
+    return true;
+}
+
 void SvgDrawing::paintContent(cairo_t* cr, double alpha) const {
     cairo_matrix_t m, d;
     cairo_get_matrix(cr, &m);
@@ -131,13 +153,18 @@ void SvgDrawing::paintContent(cairo_t* cr, double alpha) const {
             return;
         }
     }
+    if (exact) {
+        BilinearBlit::paintCopy(cr, raster_, int(std::lround(d.x0)), int(std::lround(d.y0)), alpha);
+        cairo_restore(cr);
+        return;
+    }
     // Turned: resampled straight onto the target where it can be.
-    if (!exact && BilinearBlit::paint(cr, raster_, alpha)) {
+    if (BilinearBlit::paint(cr, raster_, alpha)) {
         cairo_restore(cr);
         return;
     }
     cairo_set_source_surface(cr, raster_, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), exact ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(raster_), cairo_image_surface_get_height(raster_));
     cairo_clip(cr);
     cairo_paint_with_alpha(cr, alpha);

@@ -4,6 +4,7 @@
 #include "platform/render/BilinearBlit.h"
 
 #include <string>
+#include <vector>
 
 typedef struct _RsvgHandle RsvgHandle;
 
@@ -31,6 +32,10 @@ public:
     // The device pixels that painting through `device` with alpha 1 leaves opaque, as far as
     // the raster made at the last paint tells (empty when it does not).
     Rectangle opaqueArea(const Matrix& device) const;
+    // Device areas that together hold every pixel painting through `device` can change, finer
+    // than the bounds where the drawing is mostly clear (a turned drawing's used blocks); false
+    // when the raster made at the last paint cannot tell or is mostly used.
+    bool footprint(const Matrix& device, std::vector<Rectangle>& out) const;
 
 private:
     // The raster's device pixels per unit under `m`, and the transform from raster pixels to

@@ -423,6 +423,33 @@ bool BilinearBlit::paintShifted(cairo_t* cr, cairo_surface_t* image, const Shift
     return true;
 }
 
+namespace {
+// Draws `drawn` at whole device pixels (x, y) through Cairo with `alpha` and the context's
+// operator; `inner` (device pixels, may be empty) is opaque in it, and with OVER is copied.
+void drawCopied(cairo_t* cr, cairo_surface_t* drawn, int x, int y, const cairo_rectangle_int_t& inner, double alpha) {
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, drawn, x, y);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    const bool copied = inner.width > 0 && inner.height > 0 && alpha >= 1 && cairo_get_operator(cr) == CAIRO_OPERATOR_OVER;
+    if (copied) {
+        // Opaque pixels OVER anything are themselves: that part is copied, not blended.
+        cairo_save(cr);
+        cairo_rectangle(cr, inner.x, inner.y, inner.width, inner.height);
+        cairo_clip(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+    cairo_rectangle(cr, x, y, cairo_image_surface_get_width(drawn), cairo_image_surface_get_height(drawn));
+    // The other way round, the opaque part is left out (winding).
+    if (copied) cairo_rectangle(cr, inner.x + inner.width, inner.y, -inner.width, inner.height);
+    cairo_clip(cr);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+}
+}  // namespace
+
 void BilinearBlit::paintShiftedCopy(cairo_t* cr, cairo_surface_t* image, cairo_surface_t* shiftedImage,
                                     const Shift& shift, double alpha) {
     Source src{};
@@ -432,30 +459,50 @@ void BilinearBlit::paintShiftedCopy(cairo_t* cr, cairo_surface_t* image, cairo_s
         const cairo_rectangle_int_t a = opaqueAreaOf(image, src);
         if (a.width > 1 && a.height > 1) inner = {shift.dx + a.x, shift.dy + a.y, a.width - 1, a.height - 1};
     }
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    cairo_set_source_surface(cr, shiftedImage, shift.dx - 1, shift.dy - 1);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    if (inner.width > 0 && cairo_get_operator(cr) == CAIRO_OPERATOR_OVER) {
-        // Opaque pixels OVER anything are themselves: that part is copied, not blended.
-        cairo_save(cr);
-        cairo_rectangle(cr, inner.x, inner.y, inner.width, inner.height);
-        cairo_clip(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_paint(cr);
-        cairo_restore(cr);
-        cairo_rectangle(cr, shift.dx - 1, shift.dy - 1, cairo_image_surface_get_width(shiftedImage),
-                        cairo_image_surface_get_height(shiftedImage));
-        cairo_rectangle(cr, inner.x + inner.width, inner.y, -inner.width, inner.height);
-        cairo_clip(cr);
+    drawCopied(cr, shiftedImage, shift.dx - 1, shift.dy - 1, inner, alpha);
+}
+
+void BilinearBlit::paintCopy(cairo_t* cr, cairo_surface_t* image, int x, int y, double alpha) {
+    Source src{};
+    cairo_rectangle_int_t inner{0, 0, 0, 0};
+    if (alpha >= 1 && openSource(image, src)) {
+        inner = opaqueAreaOf(image, src);
+        inner.x += x;
+        inner.y += y;
     }
-    cairo_paint_with_alpha(cr, alpha);
-    cairo_restore(cr);
+    drawCopied(cr, image, x, y, inner, alpha);
 }
 
 cairo_rectangle_int_t BilinearBlit::opaqueArea(cairo_surface_t* image) {
     Source src{};
     return openSource(image, src) ? opaqueAreaOf(image, src) : cairo_rectangle_int_t{0, 0, 0, 0};
+}
+
+const std::vector<cairo_rectangle_int_t>* BilinearBlit::usedBlocks(cairo_surface_t* image) {
+    static const cairo_user_data_key_t kUsedBlocks{};
+    using Blocks = std::vector<cairo_rectangle_int_t>;
+    if (auto* b = static_cast<const Blocks*>(cairo_surface_get_user_data(image, &kUsedBlocks))) return b;
+    Source src{};
+    if (!openSource(image, src)) return nullptr;
+    auto* blocks = new Blocks;
+    for (int y = 0; y < src.height; y += kBlock) {
+        const int h = std::min(kBlock, src.height - y);
+        for (int x = 0; x < src.width; x += kBlock) {
+            const int w = std::min(kBlock, src.width - x);
+            bool used = false;
+            for (int j = 0; j < h && !used; ++j) {
+                const std::uint32_t* row = src.pixels + std::ptrdiff_t(y + j) * src.stride + x;
+                used = std::any_of(row, row + w, [](std::uint32_t p) { return p != 0; });
+            }
+            if (used) blocks->push_back({x, y, w, h});
+        }
+    }
+    if (cairo_surface_set_user_data(image, &kUsedBlocks, blocks, [](void* p) { delete static_cast<Blocks*>(p); }) !=
+        CAIRO_STATUS_SUCCESS) {
+        delete blocks;
+        return nullptr;
+    }
+    return blocks;
 }
 
 bool BilinearBlit::takes(const cairo_matrix_t& m) {
@@ -499,53 +546,62 @@ bool BilinearBlit::paint(cairo_t* cr, cairo_surface_t* image, double alpha) {
                        vy = fixedPoint(inv.yy);
     const std::int64_t uInner = std::int64_t(sw - 1) * kOne, vInner = std::int64_t(sh - 1) * kOne;
 
-    for (int i = 0; i < clip->num_rectangles; ++i) {
-        const cairo_rectangle_t& r = clip->rectangles[i];
-        const int cx1 = std::max(int(r.x), int(std::floor(x1)) - 1), cy1 = std::max(int(r.y), int(std::floor(y1)) - 1);
-        const int cx2 = std::min(int(r.x + r.width), int(std::ceil(x2)) + 1);
-        const int cy2 = std::min(int(r.y + r.height), int(std::ceil(y2)) + 1);
+    const int boxX1 = int(std::floor(x1)) - 1, boxX2 = int(std::ceil(x2)) + 1;
+    const int boxY1 = int(std::floor(y1)) - 1, boxY2 = int(std::ceil(y2)) + 1;
+    // The clip's rectangles come in bands of one height (a region's order): each row's reach
+    // into the image is found once for all the rectangles of its band.
+    for (int band = 0, next = 0; band < clip->num_rectangles; band = next) {
+        const cairo_rectangle_t& first = clip->rectangles[band];
+        for (next = band + 1; next < clip->num_rectangles && clip->rectangles[next].y == first.y &&
+                              clip->rectangles[next].height == first.height;)
+            ++next;
+        const int cy1 = std::max(int(first.y), boxY1), cy2 = std::min(int(first.y + first.height), boxY2);
         for (int y = cy1; y < cy2; ++y) {
             const std::int64_t ur = u0 + y * uy, vr = v0 + y * vy;
             // Where on this row the filter's taps can touch the image: -1 <= tap < size.
-            int from = cx1, to = cx2;
-            if (!span(double(ur) / kOne, double(ux) / kOne, -1, sw, from, to) ||
-                !span(double(vr) / kOne, double(vx) / kOne, -1, sh, from, to))
+            int reachFrom = boxX1, reachTo = boxX2;
+            if (!span(double(ur) / kOne, double(ux) / kOne, -1, sw, reachFrom, reachTo) ||
+                !span(double(vr) / kOne, double(vx) / kOne, -1, sh, reachFrom, reachTo))
                 continue;
             std::uint32_t* row = out + y * outStride;
-            std::int64_t u = ur + from * ux, v = vr + from * vx;
-            for (int x = from; x < to; ++x, u += ux, v += vx) {
-                const std::int64_t px = u >> kFraction, py = v >> kFraction;
-                const std::uint64_t wx = std::uint64_t(u >> (kFraction - 7)) & 127,
-                                    wy = std::uint64_t(v >> (kFraction - 7)) & 127;
-                std::uint32_t s;
-                if (std::uint64_t(u) < std::uint64_t(uInner) && std::uint64_t(v) < std::uint64_t(vInner)) {
-                    if (tiles && !tiles->used(px, py)) {
-                        // Every pixel until the sample leaves this clear tile is clear too.
-                        const int k = std::min(stepsInTile(u, ux), stepsInTile(v, vx));
-                        x += k - 1, u += (k - 1) * ux, v += (k - 1) * vx;
-                        continue;
+            for (int k = band; k < next; ++k) {
+                const cairo_rectangle_t& r = clip->rectangles[k];
+                const int from = std::max(reachFrom, int(r.x)), to = std::min(reachTo, int(r.x + r.width));
+                std::int64_t u = ur + from * ux, v = vr + from * vx;
+                for (int x = from; x < to; ++x, u += ux, v += vx) {
+                    const std::int64_t px = u >> kFraction, py = v >> kFraction;
+                    const std::uint64_t wx = std::uint64_t(u >> (kFraction - 7)) & 127,
+                                        wy = std::uint64_t(v >> (kFraction - 7)) & 127;
+                    std::uint32_t s;
+                    if (std::uint64_t(u) < std::uint64_t(uInner) && std::uint64_t(v) < std::uint64_t(vInner)) {
+                        if (tiles && !tiles->used(px, py)) {
+                            // Every pixel until the sample leaves this clear tile is clear too.
+                            const int k = std::min(stepsInTile(u, ux), stepsInTile(v, vx));
+                            x += k - 1, u += (k - 1) * ux, v += (k - 1) * vx;
+                            continue;
+                        }
+                        const std::uint32_t* p = src.pixels + py * src.stride + px;
+                        if (clear(p, p + src.stride)) continue;
+                        s = interpolatePairs(p, p + src.stride, wx, wy);
+                    } else {
+                        // On the image's border: the pixel shows the part of it inside the image
+                        // (its centre's distance to each edge, within half a pixel, as the share).
+                        const std::int64_t cx = std::min({u + kOne, std::int64_t(sw) * kOne - u, kOne});
+                        const std::int64_t cy = std::min({v + kOne, std::int64_t(sh) * kOne - v, kOne});
+                        if (cx <= 0 || cy <= 0) continue;
+                        const std::uint32_t tl = src.at(px, py), tr = src.at(px + 1, py), bl = src.at(px, py + 1),
+                                            br = src.at(px + 1, py + 1);
+                        if ((tl | tr | bl | br) == 0) continue;
+                        s = multiply(interpolate(tl, tr, bl, br, wx, wy),
+                                     std::uint32_t((cx * cy * 255 + (std::int64_t(1) << 31)) >> 32));
                     }
-                    const std::uint32_t* p = src.pixels + py * src.stride + px;
-                    if (clear(p, p + src.stride)) continue;
-                    s = interpolatePairs(p, p + src.stride, wx, wy);
-                } else {
-                    // On the image's border: the pixel shows the part of it inside the image
-                    // (its centre's distance to each edge, within half a pixel, as the share).
-                    const std::int64_t cx = std::min({u + kOne, std::int64_t(sw) * kOne - u, kOne});
-                    const std::int64_t cy = std::min({v + kOne, std::int64_t(sh) * kOne - v, kOne});
-                    if (cx <= 0 || cy <= 0) continue;
-                    const std::uint32_t tl = src.at(px, py), tr = src.at(px + 1, py), bl = src.at(px, py + 1),
-                                        br = src.at(px + 1, py + 1);
-                    if ((tl | tr | bl | br) == 0) continue;
-                    s = multiply(interpolate(tl, tr, bl, br, wx, wy),
-                                 std::uint32_t((cx * cy * 255 + (std::int64_t(1) << 31)) >> 32));
+                    if (a8 != 255) s = multiply(s, a8);
+                    const std::uint32_t sa = s >> 24;
+                    if (sa == 255)
+                        row[x] = s;
+                    else if (s)
+                        row[x] = addSaturated(multiply(row[x] | target.opaque, 255 - sa), s);
                 }
-                if (a8 != 255) s = multiply(s, a8);
-                const std::uint32_t sa = s >> 24;
-                if (sa == 255)
-                    row[x] = s;
-                else if (s)
-                    row[x] = addSaturated(multiply(row[x] | target.opaque, 255 - sa), s);
             }
         }
     }

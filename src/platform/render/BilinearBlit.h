@@ -2,6 +2,8 @@
 
 #include <cairo.h>
 
+#include <vector>
+
 namespace platform {
 
 // Paints an image through a turned or fractionally moved transform with bilinear filtering,
@@ -20,6 +22,11 @@ public:
     // Whether `paint` resamples through `m` (Cairo's good filter is bilinear there), given a
     // target it can paint on.
     static bool takes(const cairo_matrix_t& m);
+    // The blocks of `image` (ARGB32), kBlock pixels on a side and cut at its edges, that hold a
+    // pixel that is not transparent, in its pixels; null for an image it cannot read. Painted,
+    // the image reaches only a pixel around them. Kept with the image.
+    static constexpr int kBlock = 16;
+    static const std::vector<cairo_rectangle_int_t>* usedBlocks(cairo_surface_t* image);
 
     // Whether `m` only moves (no turn, no scale) and where to: the whole device pixels `dx`, `dy`
     // and the filter's weights `wx`, `wy` (0..127) for the fraction, as `paint` would sample.
@@ -38,14 +45,17 @@ public:
     // image: for a drawing that moves on, each fraction is used once. Returns false, having
     // painted nothing, where `paint` would.
     static bool paintShifted(cairo_t* cr, cairo_surface_t* image, const Shift& shift, double alpha);
-    // Draws `shiftedImage` (what shifted(image, shift) gave) at (dx - 1, dy - 1) on whole pixels
-    // through Cairo, with `alpha` and the context's operator; where `image` is opaque and the
-    // operator is OVER the pixels are copied rather than blended (the same result).
     // A rectangle of `image` (ARGB32) whose pixels are all opaque: a large one, not always the
     // largest; empty when there is none.
     static cairo_rectangle_int_t opaqueArea(cairo_surface_t* image);
+    // Draws `shiftedImage` (what shifted(image, shift) gave) at (dx - 1, dy - 1) on whole pixels
+    // through Cairo, with `alpha` and the context's operator; where `image` is opaque and the
+    // operator is OVER the pixels are copied rather than blended (the same result).
     static void paintShiftedCopy(cairo_t* cr, cairo_surface_t* image, cairo_surface_t* shiftedImage,
                                  const Shift& shift, double alpha);
+    // Draws `image` at whole device pixels (x, y) through Cairo, with `alpha` and the context's
+    // operator, copying where it is opaque as paintShiftedCopy does.
+    static void paintCopy(cairo_t* cr, cairo_surface_t* image, int x, int y, double alpha);
 };
 
 }  // namespace platform

@@ -25,9 +25,6 @@ std::int64_t overlap(const Box& p, const Box& q) {
 
 // Pixels a merged box paints that neither of its parts needed.
 std::int64_t waste(const Box& p, const Box& q) { return area(unite(p, q)) - area(p) - area(q) + overlap(p, q); }
-
-// Beyond this many boxes the pairwise merging costs more than painting their bounding box.
-constexpr std::size_t kMergeLimit = 48;
 }  // namespace
 
 cairo_rectangle_int_t DamageRegion::pixels(const Rectangle& a) const {
@@ -53,11 +50,46 @@ bool DamageRegion::touches(const Rectangle& a) const {
     return std::any_of(rects_.begin(), rects_.end(), [&](const Box& r) { return overlap(r, b) > 0; });
 }
 
+void DamageRegion::snapToCells() {
+    const int columns = (width_ + kCell - 1) / kCell, rows = (height_ + kCell - 1) / kCell;
+    std::vector<std::uint8_t> marked(std::size_t(columns) * std::size_t(rows), 0);
+    for (const Box& b : rects_) {
+        const int c1 = b.x / kCell, c2 = (b.x + b.width + kCell - 1) / kCell;
+        const int r1 = b.y / kCell, r2 = (b.y + b.height + kCell - 1) / kCell;
+        for (int r = r1; r < r2; ++r)
+            std::fill(marked.begin() + std::ptrdiff_t(r * columns + c1), marked.begin() + std::ptrdiff_t(r * columns + c2), 1);
+    }
+    rects_.clear();
+    // The rectangles that end on the row before, which a run of the same columns extends.
+    std::vector<std::size_t> open, next;
+    for (int r = 0; r < rows; ++r) {
+        next.clear();
+        const int y = r * kCell, h = std::min(kCell, height_ - y);
+        for (int c = 0; c < columns;) {
+            if (!marked[std::size_t(r * columns + c)]) {
+                ++c;
+                continue;
+            }
+            const int start = c;
+            while (c < columns && marked[std::size_t(r * columns + c)]) ++c;
+            const int x = start * kCell, w = std::min(c * kCell, width_) - x;
+            auto same = std::find_if(open.begin(), open.end(),
+                                     [&](std::size_t i) { return rects_[i].x == x && rects_[i].width == w; });
+            if (same != open.end()) {
+                rects_[*same].height += h;
+                next.push_back(*same);
+            } else {
+                next.push_back(rects_.size());
+                rects_.push_back({x, y, w, h});
+            }
+        }
+        std::swap(open, next);
+    }
+}
+
 void DamageRegion::simplify() {
     if (rects_.size() > kMergeLimit) {
-        Box all = rects_.front();
-        for (const Box& b : rects_) all = unite(all, b);
-        rects_.assign(1, all);
+        snapToCells();
         return;
     }
     // Greedy: merge the pair that wastes least while it wastes at most a quarter of the

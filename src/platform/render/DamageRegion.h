@@ -15,13 +15,18 @@ public:
     static constexpr int kMargin = 2;
     // More rectangles than this are merged until they fit.
     static constexpr std::size_t kMaxRects = 16;
+    // Beyond this many rectangles they are snapped to cells of kCell x kCell pixels instead
+    // of merged: many small areas (a turned drawing's used blocks) stay apart.
+    static constexpr std::size_t kMergeLimit = 48;
+    static constexpr int kCell = 16;
 
     DamageRegion(int width, int height) : width_(width), height_(height) {}
 
     // Adds a device-space area; one that is not finite stands for the whole surface.
     void add(const Rectangle& area);
     void addAll() { add(Rectangle{0, 0, double(width_), double(height_)}); }
-    // Merges rectangles that mostly overlap, and any beyond kMaxRects.
+    // Merges rectangles that mostly overlap, and any beyond kMaxRects; more than kMergeLimit
+    // become the cells they touch, as disjoint rectangles.
     void simplify();
 
     bool empty() const { return rects_.empty(); }
@@ -40,6 +45,9 @@ private:
     void path(cairo_t* cr) const;
     // `area` in whole pixels with the margin, within the surface; empty when it misses it.
     cairo_rectangle_int_t pixels(const Rectangle& area) const;
+    // Replaces the rectangles with the cells they touch: rows of cells merged into runs, and
+    // runs that repeat from row to row into one rectangle.
+    void snapToCells();
 
     int width_, height_;
     std::vector<cairo_rectangle_int_t> rects_;

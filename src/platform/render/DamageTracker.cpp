@@ -3,6 +3,7 @@
 #include "platform/display/Bitmap.h"
 #include "platform/display/DisplayObjectContainer.h"
 #include "platform/display/Stage.h"
+#include "platform/display/SvgDrawing.h"
 #include "platform/render/DamageRegion.h"
 #include "platform/render/PaintRules.h"
 
@@ -51,6 +52,38 @@ void collectBitmaps(const DisplayObject& d, std::vector<FilterCache::BitmapStamp
     if (auto* c = dynamic_cast<const DisplayObjectContainer*>(&d))
         for (const auto& child : c->children())
             if (PaintRules::paints(*child) && PaintRules::clipUsable(*child)) collectBitmaps(*child, out);
+}
+
+// Adds to `out` device areas that hold everything the measured subtree `n` painted: the fine
+// footprints of its drawings, the other objects' own areas. False where it cannot tell (an
+// offscreen image is one area).
+bool collectFootprint(const DamageTracker::Node& n, std::vector<Rectangle>& out) {
+    if (!n.shown) return true;
+    if (n.holdsImages) return false;
+    auto life = n.life.lock();
+    if (!life || !n.object) return false;
+    const DisplayObject& d = *n.object;
+    auto* drawing = dynamic_cast<const SvgDrawing*>(&d);
+    // A drawing whose content (its scroll window) changed since is measured by its own area.
+    if (!drawing || n.content != d.contentStamp() ||
+        !drawing->footprint(PaintRules::contentMatrix(d, n.device), out))
+        if (!n.own.isEmpty()) out.push_back(n.own);
+    return std::all_of(n.children.begin(), n.children.end(), [&](const auto& c) { return collectFootprint(*c, out); });
+}
+
+// Damages what the measured subtree `n` painted: its fine footprint where that is much
+// smaller than its bounds (a turning drawing that is mostly clear), else its bounds.
+void damagePainted(const DamageTracker::Node& n, DamageRegion& damage) {
+    std::vector<Rectangle> parts;
+    double sum = 0;
+    if (collectFootprint(n, parts)) {
+        for (const Rectangle& r : parts) sum += r.width * r.height;
+        if (sum * 2 < n.bounds.width * n.bounds.height) {
+            for (const Rectangle& r : parts) damage.add(r);
+            return;
+        }
+    }
+    damage.add(n.bounds);
 }
 
 bool stale(const DamageTracker::Node& n) {
@@ -158,9 +191,9 @@ void DamageTracker::visit(Node& n, const DisplayObject& d, const Matrix& device,
     bool same = n.content == d.contentStamp() && n.shown == shown && (!shown || (n.device == device && n.alpha == alpha));
     // An offscreen image is made again whole when anything in it changed.
     if (!same || (shown && PaintRules::offscreen(d) && d.changed())) {
-        damage.add(n.bounds);
+        damagePainted(n, damage);
         measure(n, d, device, alpha, shown);
-        damage.add(n.bounds);
+        damagePainted(n, damage);
         return;
     }
     if (shown && d.changed()) reconcile(n, d, damage);

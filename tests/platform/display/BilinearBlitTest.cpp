@@ -233,9 +233,20 @@ TEST(BilinearBlit, AShiftPaintedStraightEqualsItsCopiedImage) {
                     });
                     EXPECT_EQ(difference(straight, copied), 0) << x0 << ", " << y0 << ", alpha " << alpha;
                     EXPECT_EQ(difference(blended, copied), 0) << x0 << ", " << y0 << ", alpha " << alpha;
+                    // On whole pixels the image itself, copied where opaque, against Cairo's blend.
+                    cairo_surface_t* whole = shaded(format);
+                    cairo_surface_t* wholeBlended = shaded(format);
+                    draw(whole, [&](cairo_t* cr) { BilinearBlit::paintCopy(cr, image, shift.dx, shift.dy, alpha); });
+                    draw(wholeBlended, [&](cairo_t* cr) {
+                        cairo_set_source_surface(cr, image, shift.dx, shift.dy);
+                        cairo_paint_with_alpha(cr, alpha);
+                    });
+                    EXPECT_EQ(difference(wholeBlended, whole), 0) << shift.dx << ", " << shift.dy << ", alpha " << alpha;
                     cairo_surface_destroy(straight);
                     cairo_surface_destroy(copied);
                     cairo_surface_destroy(blended);
+                    cairo_surface_destroy(whole);
+                    cairo_surface_destroy(wholeBlended);
                 }
     cairo_surface_destroy(resampled);
     cairo_surface_destroy(image);

@@ -25,33 +25,38 @@ using namespace platform;
 namespace {
 
 const std::string kHalfRed = std::string(TAVOLEX_TEST_DATA) + "/half-red.svg";
+const std::string kThinRays = std::string(TAVOLEX_TEST_DATA) + "/thin-rays.svg";
+
+// The first pixel where the kept frame and a fresh renderer's full paint differ, or "".
+std::string differenceFromFresh(const Stage& stage, BitmapData& frame) {
+    Renderer fresh;
+    auto full = make<BitmapData>(stage.stageWidth(), stage.stageHeight(), false, 0);
+    fresh.paintStage(full->surface(), stage);
+    cairo_surface_mark_dirty(full->surface());
+    cairo_surface_mark_dirty(frame.surface());
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            if (frame.getPixel32(x, y) != full->getPixel32(x, y)) {
+                std::ostringstream out;
+                out << "pixel (" << x << ", " << y << ") is 0x" << std::hex << frame.getPixel32(x, y)
+                    << ", a full paint gives 0x" << full->getPixel32(x, y);
+                return out.str();
+            }
+    return "";
+}
+
+// The area of the rectangles a renderer's last paint painted.
+long damagedArea(const Renderer& renderer) {
+    long sum = 0;
+    for (const auto& r : renderer.damaged()) sum += long(r.width) * r.height;
+    return sum;
+}
 
 class DamageRepaint : public ::testing::Test {
 protected:
-    // The first pixel where the kept frame and a fresh renderer's full paint differ, or "".
-    std::string differenceFromFresh() {
-        Renderer fresh;
-        auto full = make<BitmapData>(stage.stageWidth(), stage.stageHeight(), false, 0);
-        fresh.paintStage(full->surface(), stage);
-        cairo_surface_mark_dirty(full->surface());
-        cairo_surface_mark_dirty(frame->surface());
-        for (int y = 0; y < frame->height(); ++y)
-            for (int x = 0; x < frame->width(); ++x)
-                if (frame->getPixel32(x, y) != full->getPixel32(x, y)) {
-                    std::ostringstream out;
-                    out << "pixel (" << x << ", " << y << ") is 0x" << std::hex << frame->getPixel32(x, y)
-                        << ", a full paint gives 0x" << full->getPixel32(x, y);
-                    return out.str();
-                }
-        return "";
-    }
+    std::string differenceFromFresh() { return ::differenceFromFresh(stage, *frame); }
     void paint() { renderer.paintStage(frame->surface(), stage); }
-    // The area of the rectangles the last paint painted.
-    long damagedArea() const {
-        long sum = 0;
-        for (const auto& r : renderer.damaged()) sum += long(r.width) * r.height;
-        return sum;
-    }
+    long damagedArea() const { return ::damagedArea(renderer); }
 
     EventLoop loop{EventLoop::ClockKind::Manual};
     Stage stage{80, 80};
@@ -286,6 +291,49 @@ TEST_F(DamageRepaint, PixelsOutsideTheDamageAreLeftAlone) {
     mover->setX(14);
     paint();
     EXPECT_EQ(frame->getPixel32(70, 70), 0xffffffffu);
+}
+
+// A turning drawing that is mostly clear (a sun's rays) damages the blocks its rays touch
+// before and after each step, not its whole box, and the kept frame stays exact.
+TEST(DamageRepaintTurning, AMostlyClearTurningDrawingRepaintsOnlyAroundItsRays) {
+    EventLoop loop{EventLoop::ClockKind::Manual};
+    Stage stage{320, 320};
+    Renderer renderer;
+    auto frame = make<BitmapData>(320, 320, false, 0);
+    // An opaque drawing behind (its red half) and a square that moves under the rays.
+    auto sky = make<SvgDrawing>(kHalfRed, 0, 0, 640, 320);
+    auto square = box(40, 40, 30, 30, 0x3366ff);
+    auto rays = make<Sprite>();
+    auto drawing = make<SvgDrawing>(kThinRays, -140, -140, 280, 280);
+    rays->addChild(drawing);
+    rays->setX(160.3);
+    rays->setY(150.6);
+    rays->setScaleX(-1);
+    stage.addChild(sky);
+    stage.addChild(square);
+    stage.addChild(rays);
+    renderer.paintStage(frame->surface(), stage);
+
+    const long box = 400L * 400;  // the turned rays' box is larger than 280 x 280
+    long largest = 0;
+    for (int f = 0; f < 50; ++f) {
+        // Small steps as the menu's sun takes, then large ones.
+        rays->setRotation(rays->rotation() + (f < 30 ? 0.3 : 23.7));
+        if (f % 10 == 0) square->setX(square->x() + 7.5);
+        renderer.paintStage(frame->surface(), stage);
+        ASSERT_EQ(differenceFromFresh(stage, *frame), "") << "frame " << f;
+        if (f % 10 != 0) largest = std::max(largest, damagedArea(renderer));
+    }
+    EXPECT_GT(largest, 0);
+    EXPECT_LT(largest, box / 2);
+
+    // Its scroll window moves as it turns: what it showed before is found where it was.
+    for (double x : {-140.0, -110.0, -60.0, -140.0}) {
+        drawing->setScrollRect(Rectangle{x, -120, 200, 230});
+        rays->setRotation(rays->rotation() + 0.3);
+        renderer.paintStage(frame->surface(), stage);
+        ASSERT_EQ(differenceFromFresh(stage, *frame), "") << "scroll window at " << x;
+    }
 }
 
 }  // namespace
