@@ -320,7 +320,7 @@ void NetGroup::relayed(std::uint64_t from, PropertyBag record, GroupWire::Relay 
             if (toAll) {
                 GroupWire::Relay last{relay.origin, relay.id, false, {}};
                 for (auto& [id, m] : members_)
-                    if (m.neighbour && id != from) this->relay(id, last, frame);
+                    if (m.neighbour && id != from) handOver(id, last, frame);
             } else {
                 passOn(relay, frame);
             }
@@ -348,11 +348,11 @@ void NetGroup::passOn(const GroupWire::Relay& relay, const GroupWire::Frame& fra
         GroupWire::Relay share{relay.origin, relay.id, false,
                                {linked.begin() + long(begin) + 1, linked.begin() + long(end)}};
         for (std::size_t j = i; j < unlinked.size(); j += children) share.targets.push_back(unlinked[j]);
-        this->relay(linked[begin], share, frame);
+        handOver(linked[begin], share, frame);
     }
 }
 
-void NetGroup::relay(std::uint64_t neighbour, const GroupWire::Relay& relay, const GroupWire::Frame& frame) {
+void NetGroup::handOver(std::uint64_t neighbour, const GroupWire::Relay& relay, const GroupWire::Frame& frame) {
     GroupLink& link = *members_.at(neighbour).link;
     auto header = GroupWire::relayFrame(relay);
     // A neighbour too far behind misses a record passed on rather than losing its link and
@@ -459,7 +459,7 @@ std::string NetGroup::sendToGroup(const PropertyBag& message, const std::set<std
         bool any = false;
         for (auto& [id, m] : members_)
             if (m.neighbour) {
-                relay(id, record, frame);
+                handOver(id, record, frame);
                 any = true;
             }
         return any ? "sent" : "no route";
@@ -476,7 +476,7 @@ std::string NetGroup::sendToGroup(const PropertyBag& message, const std::set<std
     }
     record.targets.clear();
     record.toAll = true;
-    for (auto hub : through) relay(hub, record, frame);
+    for (auto hub : through) handOver(hub, record, frame);
     return "sent";
 }
 

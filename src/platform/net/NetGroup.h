@@ -135,7 +135,7 @@ private:
                 std::optional<std::uint64_t> peer = std::nullopt, std::optional<std::uint64_t> via = std::nullopt);
     void checkRouting() const;
     void send(GroupLink& link, const GroupWire::Frame& frame);
-    void relay(std::uint64_t neighbour, const GroupWire::Relay& relay, const GroupWire::Frame& frame);
+    void handOver(std::uint64_t neighbour, const GroupWire::Relay& relay, const GroupWire::Frame& frame);
     void passOn(const GroupWire::Relay& relay, const GroupWire::Frame& frame);
     void relayed(std::uint64_t from, PropertyBag record, GroupWire::Relay relay);
     void handOverAgain(std::uint64_t lost);
