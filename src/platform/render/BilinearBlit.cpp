@@ -267,12 +267,18 @@ void overSpan(std::uint32_t* to, const std::uint32_t* from, int n, std::uint32_t
 }
 
 // The rectangle of an image whose pixels are all opaque (a large one, not always the largest;
-// empty when there is none). Kept with the image, which must not change once painted.
+// empty when there is none), and whether each of its rows there is one colour (a vertical
+// gradient, as skies are). Kept with the image, which must not change once painted.
+struct OpaqueArea {
+    cairo_rectangle_int_t rect;
+    bool uniformRows;
+};
 const cairo_user_data_key_t kOpaqueArea{};
 
-cairo_rectangle_int_t opaqueAreaOf(cairo_surface_t* image, const Source& src) {
-    if (auto* a = static_cast<const cairo_rectangle_int_t*>(cairo_surface_get_user_data(image, &kOpaqueArea))) return *a;
-    auto opaque = [&](int x, int y) { return (src.pixels[std::ptrdiff_t(y) * src.stride + x] >> 24) == 255; };
+OpaqueArea opaqueAreaOf(cairo_surface_t* image, const Source& src) {
+    if (auto* a = static_cast<const OpaqueArea*>(cairo_surface_get_user_data(image, &kOpaqueArea))) return *a;
+    auto at = [&](int x, int y) { return src.pixels[std::ptrdiff_t(y) * src.stride + x]; };
+    auto opaque = [&](int x, int y) { return (at(x, y) >> 24) == 255; };
     int x1 = 0, y1 = 0, x2 = src.width, y2 = src.height;
     // Sides are cut off while they hold a pixel that is not opaque.
     auto rowOpaque = [&](int y) {
@@ -292,10 +298,16 @@ cairo_rectangle_int_t opaqueAreaOf(cairo_surface_t* image, const Source& src) {
         else if (!columnOpaque(x2 - 1)) --x2;
         else break;
     }
-    auto* a = new cairo_rectangle_int_t{x1, y1, std::max(0, x2 - x1), std::max(0, y2 - y1)};
-    if (a->width == 0 || a->height == 0) *a = {0, 0, 0, 0};
-    const cairo_rectangle_int_t area = *a;
-    if (cairo_surface_set_user_data(image, &kOpaqueArea, a, [](void* p) { delete static_cast<cairo_rectangle_int_t*>(p); }) !=
+    auto* a = new OpaqueArea{{x1, y1, std::max(0, x2 - x1), std::max(0, y2 - y1)}, false};
+    if (a->rect.width == 0 || a->rect.height == 0) {
+        a->rect = {0, 0, 0, 0};
+    } else {
+        a->uniformRows = true;
+        for (int y = y1; y < y2 && a->uniformRows; ++y)
+            for (int x = x1 + 1; x < x2 && a->uniformRows; ++x) a->uniformRows = at(x, y) == at(x1, y);
+    }
+    const OpaqueArea area = *a;
+    if (cairo_surface_set_user_data(image, &kOpaqueArea, a, [](void* p) { delete static_cast<OpaqueArea*>(p); }) !=
         CAIRO_STATUS_SUCCESS)
         delete a;
     return area;
@@ -424,23 +436,57 @@ bool BilinearBlit::paintShifted(cairo_t* cr, cairo_surface_t* image, const Shift
 }
 
 namespace {
+void fillSpan(std::uint32_t* to, int n, std::uint32_t colour) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(int(colour));
+    for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), four);
+#endif
+    for (; i < n; ++i) to[i] = colour;
+}
+
+// Fills the part of `inner` (device pixels) within the clip of `cr` with the rows of `drawn`
+// (ARGB32, at device (x, y)), each of which is one opaque colour there: what copying them gives,
+// without reading the image. False, having painted nothing, where the target cannot be written.
+bool fillRows(cairo_t* cr, cairo_surface_t* drawn, int x, int y, const cairo_rectangle_int_t& inner) {
+    Target target;
+    if (cairo_image_surface_get_format(drawn) != CAIRO_FORMAT_ARGB32 || !target.open(cr)) return false;
+    cairo_surface_flush(drawn);
+    const auto* from = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(drawn));
+    const std::ptrdiff_t fromStride = cairo_image_surface_get_stride(drawn) / 4;
+    for (int k = 0; k < target.clip->num_rectangles; ++k) {
+        const cairo_rectangle_t& r = target.clip->rectangles[k];
+        const int x1 = std::max({int(r.x), inner.x, 0}), x2 = std::min({int(r.x + r.width), inner.x + inner.width, target.width});
+        const int y1 = std::max({int(r.y), inner.y, 0}), y2 = std::min({int(r.y + r.height), inner.y + inner.height, target.height});
+        for (int row = y1; row < y2 && x1 < x2; ++row)
+            fillSpan(target.pixels + std::ptrdiff_t(row) * target.stride + x1, x2 - x1,
+                     from[std::ptrdiff_t(row - y) * fromStride + (inner.x - x)]);
+    }
+    cairo_surface_mark_dirty(cairo_get_target(cr));
+    return true;
+}
+
 // Draws `drawn` at whole device pixels (x, y) through Cairo with `alpha` and the context's
-// operator; `inner` (device pixels, may be empty) is opaque in it, and with OVER is copied.
-void drawCopied(cairo_t* cr, cairo_surface_t* drawn, int x, int y, const cairo_rectangle_int_t& inner, double alpha) {
+// operator; `inner` (device pixels, may be empty) is opaque in it, and with OVER is copied,
+// or filled row by row where each of its rows is one colour (`uniformRows`).
+void drawCopied(cairo_t* cr, cairo_surface_t* drawn, int x, int y, const cairo_rectangle_int_t& inner,
+                bool uniformRows, double alpha) {
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    cairo_set_source_surface(cr, drawn, x, y);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     const bool copied = inner.width > 0 && inner.height > 0 && alpha >= 1 && cairo_get_operator(cr) == CAIRO_OPERATOR_OVER;
-    if (copied) {
-        // Opaque pixels OVER anything are themselves: that part is copied, not blended.
+    // Opaque pixels OVER anything are themselves: that part is copied, not blended.
+    if (copied && !(uniformRows && fillRows(cr, drawn, x, y, inner))) {
         cairo_save(cr);
+        cairo_set_source_surface(cr, drawn, x, y);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
         cairo_rectangle(cr, inner.x, inner.y, inner.width, inner.height);
         cairo_clip(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_paint(cr);
         cairo_restore(cr);
     }
+    cairo_set_source_surface(cr, drawn, x, y);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_rectangle(cr, x, y, cairo_image_surface_get_width(drawn), cairo_image_surface_get_height(drawn));
     // The other way round, the opaque part is left out (winding).
     if (copied) cairo_rectangle(cr, inner.x + inner.width, inner.y, -inner.width, inner.height);
@@ -454,28 +500,33 @@ void BilinearBlit::paintShiftedCopy(cairo_t* cr, cairo_surface_t* image, cairo_s
                                     const Shift& shift, double alpha) {
     Source src{};
     cairo_rectangle_int_t inner{0, 0, 0, 0};
+    bool uniformRows = false;
     if (alpha >= 1 && openSource(image, src)) {
-        // A shifted pixel is opaque where all four of its taps are.
-        const cairo_rectangle_int_t a = opaqueAreaOf(image, src);
-        if (a.width > 1 && a.height > 1) inner = {shift.dx + a.x, shift.dy + a.y, a.width - 1, a.height - 1};
+        // A shifted pixel is opaque where all four of its taps are, and one colour along a row
+        // where the two rows it takes from are.
+        const OpaqueArea a = opaqueAreaOf(image, src);
+        if (a.rect.width > 1 && a.rect.height > 1)
+            inner = {shift.dx + a.rect.x, shift.dy + a.rect.y, a.rect.width - 1, a.rect.height - 1};
+        uniformRows = a.uniformRows;
     }
-    drawCopied(cr, shiftedImage, shift.dx - 1, shift.dy - 1, inner, alpha);
+    drawCopied(cr, shiftedImage, shift.dx - 1, shift.dy - 1, inner, uniformRows, alpha);
 }
 
 void BilinearBlit::paintCopy(cairo_t* cr, cairo_surface_t* image, int x, int y, double alpha) {
     Source src{};
     cairo_rectangle_int_t inner{0, 0, 0, 0};
+    bool uniformRows = false;
     if (alpha >= 1 && openSource(image, src)) {
-        inner = opaqueAreaOf(image, src);
-        inner.x += x;
-        inner.y += y;
+        const OpaqueArea a = opaqueAreaOf(image, src);
+        inner = {a.rect.x + x, a.rect.y + y, a.rect.width, a.rect.height};
+        uniformRows = a.uniformRows;
     }
-    drawCopied(cr, image, x, y, inner, alpha);
+    drawCopied(cr, image, x, y, inner, uniformRows, alpha);
 }
 
 cairo_rectangle_int_t BilinearBlit::opaqueArea(cairo_surface_t* image) {
     Source src{};
-    return openSource(image, src) ? opaqueAreaOf(image, src) : cairo_rectangle_int_t{0, 0, 0, 0};
+    return openSource(image, src) ? opaqueAreaOf(image, src).rect : cairo_rectangle_int_t{0, 0, 0, 0};
 }
 
 const std::vector<cairo_rectangle_int_t>* BilinearBlit::usedBlocks(cairo_surface_t* image) {

@@ -29,6 +29,23 @@ cairo_surface_t* picture() {
     return s;
 }
 
+// 40 x 30: a sky, each row one opaque colour but the half-transparent top and bottom ones, so
+// that its opaque part is filled row by row rather than copied.
+cairo_surface_t* skyPicture() {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 30);
+    auto* px = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s));
+    const int stride = cairo_image_surface_get_stride(s) / 4;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const std::uint32_t a = y == 0 || y == 29 ? 100 : 255;
+            const std::uint32_t r = std::uint32_t(90 + y * 5) * a / 255, g = std::uint32_t(180 + y * 2) * a / 255,
+                                b = 240 * a / 255;
+            px[y * stride + x] = a << 24 | r << 16 | g << 8 | b;
+        }
+    cairo_surface_mark_dirty(s);
+    return s;
+}
+
 cairo_surface_t* background(cairo_format_t format) {
     cairo_surface_t* s = cairo_image_surface_create(format, 96, 96);
     cairo_t* cr = cairo_create(s);
@@ -184,72 +201,73 @@ TEST(BilinearBlit, AShiftedImageOnWholePixelsShowsWhatPaintShows) {
 // A moving drawing is resampled straight onto the target, a still one copied from its resampled
 // image: both must give the same pixels, or a repaint of part of a frame would not match.
 TEST(BilinearBlit, AShiftPaintedStraightEqualsItsCopiedImage) {
-    cairo_surface_t* image = picture();
-    cairo_surface_t* resampled = nullptr;
-    // A background of every shade, half transparent on ARGB32, so that blending rounds.
-    auto shaded = [](cairo_format_t format) {
-        cairo_surface_t* s = cairo_image_surface_create(format, 96, 96);
-        cairo_t* cr = cairo_create(s);
-        cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 96, 80);
-        cairo_pattern_add_color_stop_rgba(p, 0, 0.9, 0.1, 0.3, 1);
-        cairo_pattern_add_color_stop_rgba(p, 1, 0.1, 0.8, 0.6, 0.4);
-        cairo_set_source(cr, p);
-        cairo_paint(cr);
-        cairo_pattern_destroy(p);
-        cairo_destroy(cr);
-        return s;
-    };
-    const Place clips[] = {nullptr, [](cairo_t* cr) {
-                               cairo_rectangle(cr, 20, 10, 25, 23);
-                               cairo_rectangle(cr, 0, 30, 96, 2);
-                               cairo_clip(cr);
-                           }};
-    for (cairo_format_t format : {CAIRO_FORMAT_ARGB32, CAIRO_FORMAT_RGB24})
-        for (double alpha : {1.0, 0.6})
-            for (const Place& clip : clips)
-                for (auto [x0, y0] : {std::pair{10.37, 5.81}, std::pair{-3.5, 40.02}, std::pair{60.99, 0.5},
-                                      std::pair{70.2, 80.7}}) {
-                    cairo_matrix_t m;
-                    cairo_matrix_init_translate(&m, x0, y0);
-                    BilinearBlit::Shift shift{};
-                    ASSERT_TRUE(BilinearBlit::shiftOf(m, shift));
-                    resampled = BilinearBlit::shifted(image, shift, resampled);
-                    ASSERT_NE(resampled, nullptr);
-                    cairo_surface_t* straight = shaded(format);
-                    cairo_surface_t* copied = shaded(format);
-                    cairo_surface_t* blended = shaded(format);
-                    auto draw = [&](cairo_surface_t* target, const std::function<void(cairo_t*)>& how) {
-                        cairo_t* cr = cairo_create(target);
-                        if (clip) clip(cr);
-                        how(cr);
-                        cairo_destroy(cr);
-                    };
-                    draw(straight, [&](cairo_t* cr) { ASSERT_TRUE(BilinearBlit::paintShifted(cr, image, shift, alpha)); });
-                    draw(copied, [&](cairo_t* cr) { BilinearBlit::paintShiftedCopy(cr, image, resampled, shift, alpha); });
-                    // Cairo blending the whole image, as the copy did before it copied opaque parts.
-                    draw(blended, [&](cairo_t* cr) {
-                        cairo_set_source_surface(cr, resampled, shift.dx - 1, shift.dy - 1);
-                        cairo_paint_with_alpha(cr, alpha);
-                    });
-                    EXPECT_EQ(difference(straight, copied), 0) << x0 << ", " << y0 << ", alpha " << alpha;
-                    EXPECT_EQ(difference(blended, copied), 0) << x0 << ", " << y0 << ", alpha " << alpha;
-                    // On whole pixels the image itself, copied where opaque, against Cairo's blend.
-                    cairo_surface_t* whole = shaded(format);
-                    cairo_surface_t* wholeBlended = shaded(format);
-                    draw(whole, [&](cairo_t* cr) { BilinearBlit::paintCopy(cr, image, shift.dx, shift.dy, alpha); });
-                    draw(wholeBlended, [&](cairo_t* cr) {
-                        cairo_set_source_surface(cr, image, shift.dx, shift.dy);
-                        cairo_paint_with_alpha(cr, alpha);
-                    });
-                    EXPECT_EQ(difference(wholeBlended, whole), 0) << shift.dx << ", " << shift.dy << ", alpha " << alpha;
-                    cairo_surface_destroy(straight);
-                    cairo_surface_destroy(copied);
-                    cairo_surface_destroy(blended);
-                    cairo_surface_destroy(whole);
-                    cairo_surface_destroy(wholeBlended);
-                }
-    cairo_surface_destroy(resampled);
-    cairo_surface_destroy(image);
+    for (cairo_surface_t* image : {picture(), skyPicture()}) {
+        cairo_surface_t* resampled = nullptr;
+        // A background of every shade, half transparent on ARGB32, so that blending rounds.
+        auto shaded = [](cairo_format_t format) {
+            cairo_surface_t* s = cairo_image_surface_create(format, 96, 96);
+            cairo_t* cr = cairo_create(s);
+            cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 96, 80);
+            cairo_pattern_add_color_stop_rgba(p, 0, 0.9, 0.1, 0.3, 1);
+            cairo_pattern_add_color_stop_rgba(p, 1, 0.1, 0.8, 0.6, 0.4);
+            cairo_set_source(cr, p);
+            cairo_paint(cr);
+            cairo_pattern_destroy(p);
+            cairo_destroy(cr);
+            return s;
+        };
+        const Place clips[] = {nullptr, [](cairo_t* cr) {
+                                   cairo_rectangle(cr, 20, 10, 25, 23);
+                                   cairo_rectangle(cr, 0, 30, 96, 2);
+                                   cairo_clip(cr);
+                               }};
+        for (cairo_format_t format : {CAIRO_FORMAT_ARGB32, CAIRO_FORMAT_RGB24})
+            for (double alpha : {1.0, 0.6})
+                for (const Place& clip : clips)
+                    for (auto [x0, y0] : {std::pair{10.37, 5.81}, std::pair{-3.5, 40.02}, std::pair{60.99, 0.5},
+                                          std::pair{70.2, 80.7}}) {
+                        cairo_matrix_t m;
+                        cairo_matrix_init_translate(&m, x0, y0);
+                        BilinearBlit::Shift shift{};
+                        ASSERT_TRUE(BilinearBlit::shiftOf(m, shift));
+                        resampled = BilinearBlit::shifted(image, shift, resampled);
+                        ASSERT_NE(resampled, nullptr);
+                        cairo_surface_t* straight = shaded(format);
+                        cairo_surface_t* copied = shaded(format);
+                        cairo_surface_t* blended = shaded(format);
+                        auto draw = [&](cairo_surface_t* target, const std::function<void(cairo_t*)>& how) {
+                            cairo_t* cr = cairo_create(target);
+                            if (clip) clip(cr);
+                            how(cr);
+                            cairo_destroy(cr);
+                        };
+                        draw(straight, [&](cairo_t* cr) { ASSERT_TRUE(BilinearBlit::paintShifted(cr, image, shift, alpha)); });
+                        draw(copied, [&](cairo_t* cr) { BilinearBlit::paintShiftedCopy(cr, image, resampled, shift, alpha); });
+                        // Cairo blending the whole image, as the copy did before it copied opaque parts.
+                        draw(blended, [&](cairo_t* cr) {
+                            cairo_set_source_surface(cr, resampled, shift.dx - 1, shift.dy - 1);
+                            cairo_paint_with_alpha(cr, alpha);
+                        });
+                        EXPECT_EQ(difference(straight, copied), 0) << x0 << ", " << y0 << ", alpha " << alpha;
+                        EXPECT_EQ(difference(blended, copied), 0) << x0 << ", " << y0 << ", alpha " << alpha;
+                        // On whole pixels the image itself, copied where opaque, against Cairo's blend.
+                        cairo_surface_t* whole = shaded(format);
+                        cairo_surface_t* wholeBlended = shaded(format);
+                        draw(whole, [&](cairo_t* cr) { BilinearBlit::paintCopy(cr, image, shift.dx, shift.dy, alpha); });
+                        draw(wholeBlended, [&](cairo_t* cr) {
+                            cairo_set_source_surface(cr, image, shift.dx, shift.dy);
+                            cairo_paint_with_alpha(cr, alpha);
+                        });
+                        EXPECT_EQ(difference(wholeBlended, whole), 0) << shift.dx << ", " << shift.dy << ", alpha " << alpha;
+                        cairo_surface_destroy(straight);
+                        cairo_surface_destroy(copied);
+                        cairo_surface_destroy(blended);
+                        cairo_surface_destroy(whole);
+                        cairo_surface_destroy(wholeBlended);
+                    }
+        cairo_surface_destroy(resampled);
+        cairo_surface_destroy(image);
+    }
 }
 
 // Where it cannot stand in for Cairo it says so and leaves the target alone.
