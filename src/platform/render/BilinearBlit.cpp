@@ -280,23 +280,26 @@ OpaqueArea opaqueAreaOf(cairo_surface_t* image, const Source& src) {
     auto at = [&](int x, int y) { return src.pixels[std::ptrdiff_t(y) * src.stride + x]; };
     auto opaque = [&](int x, int y) { return (at(x, y) >> 24) == 255; };
     int x1 = 0, y1 = 0, x2 = src.width, y2 = src.height;
-    // Sides are cut off while they hold a pixel that is not opaque.
-    auto rowOpaque = [&](int y) {
-        for (int x = x1; x < x2; ++x)
-            if (!opaque(x, y)) return false;
-        return true;
+    // The side holding the most pixels that are not opaque is cut off, until none holds any:
+    // a rounded or shaded edge on one side does not cost the rows across it.
+    auto rowClear = [&](int y) {
+        int n = 0;
+        for (int x = x1; x < x2; ++x) n += !opaque(x, y);
+        return n;
     };
-    auto columnOpaque = [&](int x) {
-        for (int y = y1; y < y2; ++y)
-            if (!opaque(x, y)) return false;
-        return true;
+    auto columnClear = [&](int x) {
+        int n = 0;
+        for (int y = y1; y < y2; ++y) n += !opaque(x, y);
+        return n;
     };
     while (x1 < x2 && y1 < y2) {
-        if (!rowOpaque(y1)) ++y1;
-        else if (!rowOpaque(y2 - 1)) --y2;
-        else if (!columnOpaque(x1)) ++x1;
-        else if (!columnOpaque(x2 - 1)) --x2;
-        else break;
+        const int top = rowClear(y1), bottom = rowClear(y2 - 1), left = columnClear(x1), right = columnClear(x2 - 1);
+        const int most = std::max({top, bottom, left, right});
+        if (most == 0) break;
+        if (top == most) ++y1;
+        else if (bottom == most) --y2;
+        else if (left == most) ++x1;
+        else --x2;
     }
     auto* a = new OpaqueArea{{x1, y1, std::max(0, x2 - x1), std::max(0, y2 - y1)}, false};
     if (a->rect.width == 0 || a->rect.height == 0) {
