@@ -44,6 +44,31 @@ void DamageRegion::add(const Rectangle& a) {
     if (b.width > 0 && b.height > 0) rects_.push_back(b);
 }
 
+std::size_t DamageRegion::cut(std::size_t from, std::size_t to, const Rectangle& cover) {
+    if (!std::isfinite(cover.x + cover.y + cover.width + cover.height)) return to;
+    const double cx1 = std::max(std::ceil(cover.x), 0.0), cy1 = std::max(std::ceil(cover.y), 0.0);
+    const double cx2 = std::min(std::floor(cover.right()), double(width_)), cy2 = std::min(std::floor(cover.bottom()), double(height_));
+    if (cx2 <= cx1 || cy2 <= cy1) return to;
+    const Box c{int(cx1), int(cy1), int(cx2 - cx1), int(cy2 - cy1)};
+    std::vector<Box> pieces;
+    for (std::size_t i = from; i < to; ++i) {
+        const Box& r = rects_[i];
+        if (overlap(r, c) == 0) {
+            pieces.push_back(r);
+            continue;
+        }
+        const int rx2 = r.x + r.width, ry2 = r.y + r.height, x2 = c.x + c.width, y2 = c.y + c.height;
+        const int top = std::max(r.y, c.y), bottom = std::min(ry2, y2);
+        if (c.y > r.y) pieces.push_back({r.x, r.y, r.width, c.y - r.y});
+        if (y2 < ry2) pieces.push_back({r.x, y2, r.width, ry2 - y2});
+        if (c.x > r.x) pieces.push_back({r.x, top, c.x - r.x, bottom - top});
+        if (x2 < rx2) pieces.push_back({x2, top, rx2 - x2, bottom - top});
+    }
+    rects_.erase(rects_.begin() + std::ptrdiff_t(from), rects_.begin() + std::ptrdiff_t(to));
+    rects_.insert(rects_.begin() + std::ptrdiff_t(from), pieces.begin(), pieces.end());
+    return from + pieces.size();
+}
+
 bool DamageRegion::touches(const Rectangle& a) const {
     Box b = pixels(a);
     if (b.width <= 0 || b.height <= 0) return false;

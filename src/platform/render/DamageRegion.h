@@ -29,6 +29,12 @@ public:
     // become the cells they touch, as disjoint rectangles.
     void simplify();
 
+    // Where the areas added next begin (before simplify()).
+    std::size_t mark() const { return rects_.size(); }
+    // Takes the whole pixels of `cover` out of the rectangles [from, to), which stay in their
+    // place; returns where they end now. For areas of objects painted under an opaque one.
+    std::size_t cut(std::size_t from, std::size_t to, const Rectangle& cover);
+
     bool empty() const { return rects_.empty(); }
     int width() const { return width_; }
     int height() const { return height_; }

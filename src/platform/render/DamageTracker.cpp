@@ -91,6 +91,19 @@ bool stale(const DamageTracker::Node& n) {
 }
 }  // namespace
 
+void DamageTracker::opaqueCover(const Node& n, const DamageRegion* within, Rectangle& best) {
+    if (!n.shown || !n.object || n.alpha < 1 || (within && !within->touches(n.bounds))) return;
+    auto life = n.life.lock();
+    if (!life) return;
+    const DisplayObject& d = *n.object;
+    if (PaintRules::offscreen(d) || d.scrollRect()) return;
+    if (auto* drawing = dynamic_cast<const SvgDrawing*>(&d)) {
+        const Rectangle a = drawing->opaqueArea(n.device);
+        if (a.width * a.height > best.width * best.height && (!within || within->touches(a))) best = a;
+    }
+    for (const auto& c : n.children) opaqueCover(*c, within, best);
+}
+
 void DamageTracker::forget() {
     root_.reset();
     watched_.clear();
@@ -186,6 +199,26 @@ void DamageTracker::update(const Stage& stage, int width, int height, DamageRegi
     if (root_->shown && stage.changed()) reconcile(*root_, stage, damage);
 }
 
+void DamageTracker::coverUnder(const Node& n, const std::vector<std::size_t>& marks, DamageRegion& damage) {
+    // Where a child leaves opaque pixels, what the children before it changed does not show:
+    // those pixels are as they were unless the child or one after it changed them, and then
+    // their own areas hold them. The areas of child j are [marks[j], marks[j + 1]).
+    const std::size_t count = n.children.size();
+    std::vector<Rectangle> covers(count);
+    bool any = false;
+    for (std::size_t i = 1; i < count; ++i) {
+        if (marks[i] == marks[0]) continue;  // nothing changed under it
+        opaqueCover(*n.children[i], nullptr, covers[i]);
+        any = any || !covers[i].isEmpty();
+    }
+    if (!any) return;
+    for (std::size_t j = count - 1; j-- > 0;) {
+        std::size_t end = marks[j + 1];
+        for (std::size_t i = j + 1; i < count && end > marks[j]; ++i)
+            if (!covers[i].isEmpty()) end = damage.cut(marks[j], end, covers[i]);
+    }
+}
+
 void DamageTracker::visit(Node& n, const DisplayObject& d, const Matrix& device, double alpha, DamageRegion& damage) {
     bool shown = PaintRules::paints(d) && PaintRules::clipUsable(d);
     bool same = n.content == d.contentStamp() && n.shown == shown && (!shown || (n.device == device && n.alpha == alpha));
@@ -211,7 +244,13 @@ void DamageTracker::reconcile(Node& n, const DisplayObject& d, DamageRegion& dam
     bool sameList = n.children.size() == kids.size();
     for (std::size_t i = 0; sameList && i < kids.size(); ++i) sameList = sameObject(*n.children[i], *kids[i]);
     if (sameList) {
-        for (std::size_t i = 0; i < kids.size(); ++i) visitChild(*n.children[i], *kids[i]);
+        std::vector<std::size_t> marks(kids.size() + 1);
+        for (std::size_t i = 0; i < kids.size(); ++i) {
+            marks[i] = damage.mark();
+            visitChild(*n.children[i], *kids[i]);
+        }
+        marks[kids.size()] = damage.mark();
+        coverUnder(n, marks, damage);
         settle(n, d);
         return;
     }

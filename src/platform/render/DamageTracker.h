@@ -52,6 +52,10 @@ public:
     bool bitmapsChanged() const;
     // The stage as measured at the last update; null before the first.
     const Node* root() const { return root_.get(); }
+    // The largest device rectangle that a drawing under `n` leaves opaque as measured (what is
+    // painted under it there is covered), among those that reach into `within` where given;
+    // grows `best`.
+    static void opaqueCover(const Node& n, const DamageRegion* within, Rectangle& best);
 
 private:
     // Measures `d` and its subtree afresh into `n`.
@@ -65,6 +69,9 @@ private:
     // The node's area from its own content and its children's, within its clip.
     static void settle(Node& n, const DisplayObject& d);
     void unwatch(Node& n);
+    // Takes out of what each child of `n` changed (its areas from `marks`) what a later child
+    // covers with opaque pixels.
+    static void coverUnder(const Node& n, const std::vector<std::size_t>& marks, DamageRegion& damage);
 
     std::unique_ptr<Node> root_;
     std::unordered_set<Node*> watched_;  // nodes that show bitmaps

@@ -35,19 +35,6 @@ bool exactUnderClip(const DamageTracker::Node& n, const DamageRegion& damage) {
                        [&](const auto& c) { return exactUnderClip(*c, damage); });
 }
 
-// The largest device rectangle under `n` that an object painting into the damage leaves
-// opaque (what is painted under it there is covered); grows `best`.
-void opaqueCover(const DamageTracker::Node& n, const DamageRegion& damage, Rectangle& best) {
-    if (!n.shown || !n.object || !damage.touches(n.bounds) || n.alpha < 1) return;
-    const DisplayObject& d = *n.object;
-    if (PaintRules::offscreen(d) || d.scrollRect()) return;
-    if (auto* drawing = dynamic_cast<const SvgDrawing*>(&d)) {
-        const Rectangle a = drawing->opaqueArea(n.device);
-        if (a.width * a.height > best.width * best.height && damage.touches(a)) best = a;
-    }
-    for (const auto& c : n.children) opaqueCover(*c, damage, best);
-}
-
 std::uint64_t nextRendererId() {
     static std::uint64_t last = 0;
     return ++last;
@@ -87,7 +74,7 @@ void Renderer::paintTree(cairo_t* cr, const Stage& stage, FilterCache* cache, co
     if (damage) {
         // Where an object will cover the damage with opaque pixels the background is not seen.
         Rectangle cover;
-        if (tracker_.root()) opaqueCover(*tracker_.root(), *damage, cover);
+        if (tracker_.root()) DamageTracker::opaqueCover(*tracker_.root(), damage, cover);
         cairo_save(cr);
         if (!clipped) damage->clip(cr);
         cairo_identity_matrix(cr);
