@@ -50,6 +50,9 @@ std::size_t DamageRegion::cut(std::size_t from, std::size_t to, const Rectangle&
     const double cx2 = std::min(std::floor(cover.right()), double(width_)), cy2 = std::min(std::floor(cover.bottom()), double(height_));
     if (cx2 <= cx1 || cy2 <= cy1) return to;
     const Box c{int(cx1), int(cy1), int(cx2 - cx1), int(cy2 - cy1)};
+    if (std::none_of(rects_.begin() + std::ptrdiff_t(from), rects_.begin() + std::ptrdiff_t(to),
+                     [&](const Box& r) { return overlap(r, c) > 0; }))
+        return to;
     std::vector<Box> pieces;
     for (std::size_t i = from; i < to; ++i) {
         const Box& r = rects_[i];
