@@ -39,6 +39,8 @@ std::shared_ptr<GroupBeacon> GroupBeacon::open(asio::io_context& io, const asio:
 #endif
     // Bound to the group address, the socket takes datagrams for this group only.
     r.bind(group);
+    // Read until empty after each wakeup (see receive()).
+    r.non_blocking(true);
     // Room for a burst: a wave of newcomers is answered by every member within moments.
     // Best effort; the system may cap it.
     asio::error_code ignored;
@@ -89,13 +91,26 @@ void GroupBeacon::receive() {
                                  [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
                                      if (!self->handler_) return;
                                      // A datagram error concerns that datagram only; keep listening.
-                                     if (!ec) {
-                                         // A copy: the handler may close this beacon while it runs.
-                                         Handler handler = self->handler_;
-                                         handler(self->buffer_.data(), n, self->from_);
+                                     if (!ec) self->deliver(n);
+                                     // What else has queued is taken now, a bounded batch: one
+                                     // datagram per turn of the loop falls behind a flood while
+                                     // every link reads its share, and a newcomer's beacon
+                                     // would wait behind it.
+                                     for (int i = 0; i < kDrainPerTurn && self->handler_; ++i) {
+                                         asio::error_code again;
+                                         std::size_t more = self->receiver_.receive_from(asio::buffer(self->buffer_),
+                                                                                         self->from_, 0, again);
+                                         if (again == asio::error::would_block || again == asio::error::try_again) break;
+                                         if (!again) self->deliver(more);
                                      }
                                      if (self->handler_) self->receive();
                                  });
+}
+
+void GroupBeacon::deliver(std::size_t n) {
+    // A copy: the handler may close this beacon while it runs.
+    Handler handler = handler_;
+    handler(buffer_.data(), n, from_);
 }
 
 }  // namespace platform

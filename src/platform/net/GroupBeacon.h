@@ -32,6 +32,11 @@ public:
 private:
     GroupBeacon(asio::io_context& io, const asio::ip::udp::endpoint& group);
     void receive();
+    // Hands the datagram of `n` bytes in buffer_ to the handler.
+    void deliver(std::size_t n);
+
+    // Datagrams taken at once after a wakeup, beyond the first.
+    static constexpr int kDrainPerTurn = 256;
 
     asio::ip::udp::endpoint group_;
     asio::ip::udp::socket receiver_;
