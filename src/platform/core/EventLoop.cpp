@@ -168,10 +168,14 @@ void EventLoop::advance(double ms) {
 
 void EventLoop::runOnce(double maxWaitMs) {
     runPosted();
-    // A bounded share of network work per turn: a peer that never stops sending must not
-    // hold up timers and frames.
+    // A bounded share of network work per turn, in handlers and in time: peers that never
+    // stop sending must not hold up timers and frames.
     std::size_t handled = 0;
-    while (handled < kMaxNetworkHandlersPerTurn && io_.poll_one()) ++handled;
+    const double sliceEnd = now() + kNetworkSliceMs;
+    while (handled < kMaxNetworkHandlersPerTurn && io_.poll_one()) {
+        ++handled;
+        if (now() >= sliceEnd) break;
+    }
     io_.restart();
     double t = now();
     while (runOneDue(t)) {

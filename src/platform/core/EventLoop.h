@@ -72,6 +72,7 @@ public:
 
 private:
     static constexpr std::size_t kMaxNetworkHandlersPerTurn = 256;
+    static constexpr double kNetworkSliceMs = 5;
 
     struct Timed {
         double due;

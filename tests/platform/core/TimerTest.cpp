@@ -2,8 +2,11 @@
 #include "platform/core/Timer.h"
 #include "platform/events/TimerEvent.h"
 
+#include <asio/post.hpp>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,3 +86,24 @@ TEST(ManualClock, DestroyedTimerLeavesNothingScheduled) {
 }
 
 }  // namespace
+
+TEST(RealClock, EndlessNetworkWorkLeavesTimersATurnWithinAFewMilliseconds) {
+    EventLoop loop;
+    // Network handlers that take a millisecond each and keep coming, as a peer that never
+    // stops sending does.
+    int handled = 0;
+    std::function<void()> busy = [&] {
+        ++handled;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        asio::post(loop.io(), busy);
+    };
+    asio::post(loop.io(), busy);
+    int handledWhenDue = -1;
+    loop.setTimeout([&] { handledWhenDue = handled; }, 0);
+    while (handledWhenDue < 0) loop.runOnce(10);
+    // A turn's slice of network work is measured in time, not only in handlers.
+    EXPECT_LT(handledWhenDue, 32);
+    loop.stop();
+}
