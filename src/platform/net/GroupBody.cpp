@@ -120,9 +120,10 @@ bool GroupBody::scan() {
             continue;
         }
         next_ += e->header + e->payload;
-        // A long text is read into the head: address space for all of it at once, so the
-        // head is not copied as it grows (pages are touched as bytes arrive).
-        if (next_ <= size_ && next_ > head_.capacity()) head_.reserve(next_);
+        // A long text is read into the head: address space for the rest of the body at once
+        // (what follows the text too), so the head is not copied as it grows (pages are
+        // touched as bytes arrive).
+        if (next_ <= size_ - bulkTotal_ && next_ > head_.capacity()) head_.reserve(size_ - bulkTotal_);
     }
     return true;
 }
