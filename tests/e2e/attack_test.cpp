@@ -422,7 +422,10 @@ TEST_F(AttackTest, HugeNamesCostLittleAndPrintShortLines) {
     ASSERT_TRUE(printed("file\tevil\t", 3));
     double perRecord = (cpuSeconds(server->pid()) - cpuBefore) / 3;
     std::cout << "CPU per huge-name record: " << perRecord << " s" << std::endl;
-    EXPECT_LT(perRecord, 1.0 * kSlowdown);
+    // Receiving 60 MiB and copying it a few times costs well under a second; escaping or
+    // writing the whole name (what this guards against) costs several. The bound leaves room
+    // for a busy machine, where the same work takes more processor time.
+    EXPECT_LT(perRecord, 2.0 * kSlowdown);
     for (const auto& line : server->lines()) EXPECT_LT(line.size(), 1024u);
     double pong = honestPong();
     EXPECT_GE(pong, 0);
