@@ -92,10 +92,10 @@ void GroupBeacon::receive() {
                                      if (!self->handler_) return;
                                      // A datagram error concerns that datagram only; keep listening.
                                      if (!ec) self->deliver(n);
-                                     // What else has queued is taken now, a bounded batch: one
-                                     // datagram per turn of the loop falls behind a flood while
-                                     // every link reads its share, and a newcomer's beacon
-                                     // would wait behind it.
+                                     // A few more that have queued are taken now: one datagram
+                                     // per turn of the loop falls behind a flood while every
+                                     // link reads its share, and a newcomer's beacon would wait
+                                     // behind it.
                                      for (int i = 0; i < kDrainPerTurn && self->handler_; ++i) {
                                          asio::error_code again;
                                          std::size_t more = self->receiver_.receive_from(asio::buffer(self->buffer_),

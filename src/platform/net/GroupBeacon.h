@@ -35,8 +35,10 @@ private:
     // Hands the datagram of `n` bytes in buffer_ to the handler.
     void deliver(std::size_t n);
 
-    // Datagrams taken at once after a wakeup, beyond the first.
-    static constexpr int kDrainPerTurn = 256;
+    // Datagrams taken at once after a wakeup, beyond the first. Enough to keep up with a
+    // flood while large bodies stream in; few enough that a whole party's beacons, heard
+    // at once, still open their links spread over several turns.
+    static constexpr int kDrainPerTurn = 8;
 
     asio::ip::udp::endpoint group_;
     asio::ip::udp::socket receiver_;
