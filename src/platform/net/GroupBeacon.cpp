@@ -39,7 +39,7 @@ std::shared_ptr<GroupBeacon> GroupBeacon::open(asio::io_context& io, const asio:
 #endif
     // Bound to the group address, the socket takes datagrams for this group only.
     r.bind(group);
-    // Read until empty after each wakeup (see receive()).
+    // What has queued behind a wakeup is taken without blocking (see receive()).
     r.non_blocking(true);
     // Room for a burst: a wave of newcomers is answered by every member within moments.
     // Best effort; the system may cap it.
