@@ -182,11 +182,12 @@ void NetGroup::beaconReceived(const std::uint8_t* data, std::size_t size, const 
     if (self_.member < beacon->member)
         m.link = GroupLink::connect(EventLoop::current().io(), {from.address(), beacon->port}, localAddress_, *this,
                                     self_, beacon->member);
-    else if (settled() || neighborCount() == 0)
+    else if (hub_ || settled() || neighborCount() == 0)
         // It opens the link once it hears us: answered soon, so it need not wait for our
         // next beacon, and again while its own beacons say it has not linked yet. A member
         // still joining beacons every second anyway: when a whole party starts at once,
-        // answers from all would only crowd out the beacons.
+        // answers from all would only crowd out the beacons. The hub answers all the same,
+        // since every newcomer needs its link first; its one answer per delay is no crowd.
         answerBeacon();
 }
 

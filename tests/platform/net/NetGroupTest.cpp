@@ -718,6 +718,14 @@ TEST_F(NetGroupTest, BeaconsAreFrequentWhileJoiningAndRareOnceLinked) {
     manual.advance(NetGroup::kAnswerDelayMs);
     settle(manual);
     EXPECT_EQ(beacons.take(), 0);
+    // The hub answers while joining too: a newcomer needs its link before any other.
+    a.group->setHub(true);
+    multicast(GroupWire::encodeBeacon({digest, 1, 9}));
+    settle(manual);
+    manual.advance(NetGroup::kAnswerDelayMs);
+    settle(manual);
+    EXPECT_EQ(beacons.take(), 1);
+    a.group->setHub(false);
 
     // Linked and past joining: one every few seconds, while the link is kept alive.
     auto keepLinked = [&](double ms) {
