@@ -686,6 +686,14 @@ TEST_F(NetGroupTest, BeaconsAreFrequentWhileJoiningAndRareOnceLinked) {
     const auto self = std::stoull(a.id(), nullptr, 16);
     if (self == 0 || self == ~std::uint64_t(0)) GTEST_SKIP() << "member id at the edge of the range";
     BeaconListener beacons(digest, self);
+    // The beacons it sends within an answer's delay of hearing a newcomer `member`.
+    auto beaconsAnswering = [&](std::uint64_t member) {
+        multicast(GroupWire::encodeBeacon({digest, member, 9}));
+        settle(manual);
+        manual.advance(NetGroup::kAnswerDelayMs);
+        settle(manual);
+        return beacons.take();
+    };
 
     // Alone: one a second. (Halfway between two, so what follows is told apart from them.)
     manual.advance(3500);
@@ -694,11 +702,7 @@ TEST_F(NetGroupTest, BeaconsAreFrequentWhileJoiningAndRareOnceLinked) {
 
     // A member with a smaller id must open the link, so its beacon is answered soon; one
     // with a larger id is linked to instead.
-    multicast(GroupWire::encodeBeacon({digest, 0, 9}));
-    settle(manual);
-    manual.advance(NetGroup::kAnswerDelayMs);
-    settle(manual);
-    EXPECT_EQ(beacons.take(), 1);
+    EXPECT_EQ(beaconsAnswering(0), 1);
     RawPeer linked;
     asio::ip::tcp::acceptor larger(linked.io, asio::ip::tcp::endpoint(kLoopback, 0));
     larger.non_blocking(true);
@@ -713,18 +717,10 @@ TEST_F(NetGroupTest, BeaconsAreFrequentWhileJoiningAndRareOnceLinked) {
     EXPECT_EQ(beacons.take(), 0);
     // Joining with a neighbour, it beacons every second anyway and answers nobody: when a
     // whole party starts at once, answers would only crowd out the beacons.
-    multicast(GroupWire::encodeBeacon({digest, 1, 9}));
-    settle(manual);
-    manual.advance(NetGroup::kAnswerDelayMs);
-    settle(manual);
-    EXPECT_EQ(beacons.take(), 0);
+    EXPECT_EQ(beaconsAnswering(1), 0);
     // The hub answers while joining too: a newcomer needs its link before any other.
     a.group->setHub(true);
-    multicast(GroupWire::encodeBeacon({digest, 1, 9}));
-    settle(manual);
-    manual.advance(NetGroup::kAnswerDelayMs);
-    settle(manual);
-    EXPECT_EQ(beacons.take(), 1);
+    EXPECT_EQ(beaconsAnswering(1), 1);
     a.group->setHub(false);
 
     // Linked and past joining: one every few seconds, while the link is kept alive.
@@ -744,11 +740,7 @@ TEST_F(NetGroupTest, BeaconsAreFrequentWhileJoiningAndRareOnceLinked) {
     EXPECT_EQ(a.neighbours(), 1u);
     // Settled, it answers a newcomer that must link to it (a beacon of its own may fall in
     // the same moment).
-    multicast(GroupWire::encodeBeacon({digest, 2, 9}));
-    settle(manual);
-    manual.advance(NetGroup::kAnswerDelayMs);
-    settle(manual);
-    EXPECT_GE(beacons.take(), 1);
+    EXPECT_GE(beaconsAnswering(2), 1);
 
     // Alone again: back to one a second.
     linked.socket.close();
